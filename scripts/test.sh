@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Install, build and run every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+cd "${BUILD_DIR:-build}"
+QUENDRIK_UI=headless ctest --output-on-failure --timeout 300 -j "$(nproc)"

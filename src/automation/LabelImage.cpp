@@ -1,0 +1,165 @@
+#include "automation/LabelImage.h"
+
+#include <exception>
+#include <new>
+
+#include "automation/ErrorInfo.h"
+#include "automation/MemberTable.h"
+#include "label/LabelPicture.h"
+#include "platform/Codec.h"
+#include "platform/Failure.h"
+#include "platform/Rounding.h"
+#include "platform/Spooler.h"
+#include "platform/Ui.h"
+#include "platform/Variant.h"
+
+namespace corvantile {
+namespace {
+
+// The frame of every operation: the clearing step, then the work; a failure the work does not
+// record itself becomes the call's HRESULT and the thread's error information.
+template <class Work>
+HRESULT Run(TErrorInfo& errorInfo, bool clears, Work&& work) {
+  ClearPublishedError();
+  if (clears) errorInfo.Clear();
+  try {
+    work();
+    return S_OK;
+  } catch (const Failure& failure) {
+    PublishError(Utf8ToUtf16(failure.what()));
+    return failure.code();
+  } catch (const std::bad_alloc&) {
+    PublishError(u"Out of memory");
+    return E_UNEXPECTED;
+  } catch (const std::exception& e) {
+    PublishError(Utf8ToUtf16(e.what()));
+    return E_UNEXPECTED;
+  }
+}
+
+// Property gets share one shape: check the out-pointer, read the value.
+template <class Read>
+HRESULT Get(TErrorInfo& errorInfo, int32_t* value, Read&& read) {
+  if (value == nullptr) return E_POINTER;
+  return Run(errorInfo, false, [&] { *value = read(); });
+}
+
+}  // namespace
+
+TLabelImage::TLabelImage() {
+  ui::EnsureApplication();
+  thermalPrinter_ = std::make_unique<TThermalPrinter>(errorInfo_);
+  picture_ = Picture();
+  errorInfo_.Clear();
+  if (!InstalledPrinters().empty()) pagePrinter_ = std::make_unique<TWinPrinter>(errorInfo_);
+  errorInfo_.Clear();
+  BeginLabelWork(30, 20);
+  if (pagePrinter_ == nullptr) {
+    errorInfo_.Description = Utf8ToCp1251(kNoPrintersText);
+    errorInfo_.ErrorType = 2;
+  }
+}
+
+TLabelImage::~TLabelImage() {
+  picture_ = Picture();
+  thermalPrinter_.reset();
+  pagePrinter_.reset();
+}
+
+void TLabelImage::BeginLabelWork(int32_t Width, int32_t Height) {
+  int32_t width = Width <= 0 ? 30 : Width;
+  int32_t height = Height <= 0 ? 20 : Height;
+  thermalPrinter_->SetLabelSize(width, height);
+  BeginLabelPicture(picture_, width, height);
+}
+
+HRESULT TLabelImage::BeginLabel(int32_t Width, int32_t Height) {
+  return Run(errorInfo_, ClearsFirst("BeginLabel"), [&] { BeginLabelWork(Width, Height); });
+}
+
+HRESULT TLabelImage::DrawRectangle(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+                                   int32_t LineSize) {
+  return Run(errorInfo_, ClearsFirst("DrawRectangle"), [&] {
+    DrawRectangleShape(picture_, {Left, Top, Right, Bottom, LineSize});
+  });
+}
+
+HRESULT TLabelImage::DrawLine(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+                              int32_t LineSize) {
+  return Run(errorInfo_, ClearsFirst("DrawLine"), [&] {
+    DrawLineShape(picture_, {Left, Top, Right, Bottom, LineSize});
+  });
+}
+
+HRESULT TLabelImage::DrawEllipse(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+                                 int32_t LineSize) {
+  return Run(errorInfo_, ClearsFirst("DrawEllipse"), [&] {
+    DrawEllipseShape(picture_, {Left, Top, Right, Bottom, LineSize});
+  });
+}
+
+HRESULT TLabelImage::get_Width(int32_t* Value) {
+  return Get(errorInfo_, Value, [&] { return DotsToMillimetres(picture_.width()); });
+}
+
+HRESULT TLabelImage::get_Height(int32_t* Value) {
+  return Get(errorInfo_, Value, [&] { return DotsToMillimetres(picture_.height()); });
+}
+
+HRESULT TLabelImage::EZSetupOptions(int32_t Darkness, int32_t LabelGap, int32_t PrintSpeed,
+                                    int32_t PrinterType, int32_t ForwardPaper,
+                                    int32_t BackupPaper) {
+  return Run(errorInfo_, ClearsFirst("EZSetupOptions"), [&] {
+    thermalPrinter_->SetupOptions(
+        {Darkness, LabelGap, PrintSpeed, PrinterType, ForwardPaper, BackupPaper});
+  });
+}
+
+#define CORV_INT_PROPERTY(Name, Getter, Setter)                                          \
+  HRESULT TLabelImage::get_##Name(int32_t* Value) {                                      \
+    return Get(errorInfo_, Value, [&] { return thermalPrinter_->Getter(); });            \
+  }                                                                                      \
+  HRESULT TLabelImage::put_##Name(int32_t Value) {                                       \
+    return Run(errorInfo_, ClearsFirst(#Name), [&] { thermalPrinter_->Setter(Value); }); \
+  }
+
+CORV_INT_PROPERTY(Darkness, Darkness, SetDarkness)
+CORV_INT_PROPERTY(LabelGap, LabelGap, SetLabelGap)
+CORV_INT_PROPERTY(PrintSpeed, PrintSpeed, SetPrintSpeed)
+CORV_INT_PROPERTY(PrinterType, PrinterTypeCode, SetPrinterTypeCode)
+CORV_INT_PROPERTY(ForwardPaper, ForwardPaper, SetForwardPaper)
+CORV_INT_PROPERTY(BackupPaper, BackupPaper, SetBackupPaper)
+CORV_INT_PROPERTY(Port, PortNumber, SetPortNumber)
+CORV_INT_PROPERTY(EnableLog, EnableLog, SetEnableLog)
+#undef CORV_INT_PROPERTY
+
+HRESULT TLabelImage::get_LogFile(VARIANT* Value) {
+  if (Value == nullptr) return E_POINTER;
+  return Run(errorInfo_, false, [&] {
+    VariantClear(Value);
+    *Value = Variant(FromCp1251(thermalPrinter_->LogFile())).release();
+  });
+}
+
+HRESULT TLabelImage::put_LogFile(const VARIANT& Value) {
+  return Run(errorInfo_, false,
+             [&] { thermalPrinter_->SetLogFile(ToCp1251(VariantToText(Value))); });
+}
+
+HRESULT TLabelImage::get_ErrorDescription(VARIANT* Value) {
+  if (Value == nullptr) return E_POINTER;
+  return Run(errorInfo_, false, [&] {
+    VariantClear(Value);
+    *Value = Variant(FromCp1251(errorInfo_.Description)).release();
+  });
+}
+
+HRESULT TLabelImage::get_ErrorType(int32_t* Value) {
+  return Get(errorInfo_, Value, [&] { return errorInfo_.ErrorType; });
+}
+
+HRESULT TLabelImage::ErrorClear() {
+  return Run(errorInfo_, false, [&] { errorInfo_.Clear(); });
+}
+
+}  // namespace corvantile

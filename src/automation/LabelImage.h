@@ -1,0 +1,83 @@
+// The label object behind the automation class LabelImage: it owns the label picture, the
+// thermal printer, the page printer (only when printers are installed) and the error state, and
+// offers every operation of ILabelImage as a method with the interface's argument types.
+//
+// Every method returns S_OK, also when it recorded an anticipated failure in the error state
+// (ErrorType 1 and a description). Any other failure ends the call with a failed HRESULT and
+// publishes the failure's message as the thread's error information; it adds nothing to the
+// error state.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "corvantile/com.h"
+#include "pages/WinPrinter.h"
+#include "platform/Picture.h"
+#include "thermal/ThermalPrinter.h"
+#include "thermal/ThermalPrinterTypes.h"
+
+namespace corvantile {
+
+inline constexpr std::string_view kNoPrintersText =
+    "в системе не найдены установленные принтеры, методы печати на windows принтер будут "
+    "недоступны";
+
+class TLabelImage {
+ public:
+  // Runs the creation steps; throws when beginning the default label fails.
+  TLabelImage();
+  ~TLabelImage();
+  TLabelImage(const TLabelImage&) = delete;
+  TLabelImage& operator=(const TLabelImage&) = delete;
+
+  HRESULT BeginLabel(int32_t Width, int32_t Height);
+  HRESULT DrawRectangle(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t LineSize);
+  HRESULT DrawLine(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t LineSize);
+  HRESULT DrawEllipse(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t LineSize);
+  HRESULT get_Width(int32_t* Value);
+  HRESULT get_Height(int32_t* Value);
+
+  HRESULT EZSetupOptions(int32_t Darkness, int32_t LabelGap, int32_t PrintSpeed,
+                         int32_t PrinterType, int32_t ForwardPaper, int32_t BackupPaper);
+  HRESULT get_Darkness(int32_t* Value);
+  HRESULT put_Darkness(int32_t Value);
+  HRESULT get_LabelGap(int32_t* Value);
+  HRESULT put_LabelGap(int32_t Value);
+  HRESULT get_PrintSpeed(int32_t* Value);
+  HRESULT put_PrintSpeed(int32_t Value);
+  HRESULT get_PrinterType(int32_t* Value);
+  HRESULT put_PrinterType(int32_t Value);
+  HRESULT get_ForwardPaper(int32_t* Value);
+  HRESULT put_ForwardPaper(int32_t Value);
+  HRESULT get_BackupPaper(int32_t* Value);
+  HRESULT put_BackupPaper(int32_t Value);
+  HRESULT get_Port(int32_t* Value);
+  HRESULT put_Port(int32_t Value);
+  HRESULT get_EnableLog(int32_t* Value);
+  HRESULT put_EnableLog(int32_t Value);
+  HRESULT get_LogFile(VARIANT* Value);
+  HRESULT put_LogFile(const VARIANT& Value);
+
+  HRESULT get_ErrorDescription(VARIANT* Value);
+  HRESULT get_ErrorType(int32_t* Value);
+  HRESULT ErrorClear();
+
+  // For the layers above and for tests: the current picture, settings and error state.
+  const Picture& LabelPicture() const { return picture_; }
+  const TThermalPrinter& ThermalPrinter() const { return *thermalPrinter_; }
+  const TErrorInfo& ErrorInfo() const { return errorInfo_; }
+  bool HasPagePrinter() const { return pagePrinter_ != nullptr; }
+
+ private:
+  void BeginLabelWork(int32_t Width, int32_t Height);
+
+  // Declared first so that it outlives the printers, which hold references to it.
+  TErrorInfo errorInfo_;
+  Picture picture_;
+  std::unique_ptr<TThermalPrinter> thermalPrinter_;
+  std::unique_ptr<TWinPrinter> pagePrinter_;
+};
+
+}  // namespace corvantile

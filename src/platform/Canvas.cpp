@@ -1,0 +1,27 @@
+#include "platform/Canvas.h"
+
+#include <utility>
+
+namespace corvantile {
+
+void Canvas::fillRect(const Rect& rect, Color color) {
+  records_.emplace_back(record::FillRect{rect, color});
+}
+
+void Canvas::rectangle(const Rect& rect) {
+  records_.emplace_back(record::Rectangle{rect, pen_, brush_});
+}
+
+void Canvas::ellipse(const Rect& rect) {
+  records_.emplace_back(record::Ellipse{rect, pen_, brush_});
+}
+
+void Canvas::line(Point from, Point to) {
+  records_.emplace_back(record::Line{from, to, pen_});
+}
+
+std::vector<Record> Canvas::takeRecords() {
+  return std::exchange(records_, {});
+}
+
+}  // namespace corvantile

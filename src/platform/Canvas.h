@@ -1,0 +1,39 @@
+// A recording canvas: drawing calls become records of a picture, drawn with the canvas's current
+// pen and brush. A new canvas starts at the platform defaults: black solid pen one dot wide and a
+// solid white brush.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Picture.h"
+
+namespace corvantile {
+
+class Canvas {
+ public:
+  Canvas(int32_t width, int32_t height) : width_(width), height_(height) {}
+
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+
+  Pen& pen() { return pen_; }
+  Brush& brush() { return brush_; }
+
+  void fillRect(const Rect& rect, Color color);
+  // Outline with the pen, interior with the brush.
+  void rectangle(const Rect& rect);
+  void ellipse(const Rect& rect);
+  void line(Point from, Point to);
+
+  std::vector<Record> takeRecords();
+
+ private:
+  int32_t width_;
+  int32_t height_;
+  Pen pen_;
+  Brush brush_;
+  std::vector<Record> records_;
+};
+
+}  // namespace corvantile

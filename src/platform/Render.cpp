@@ -1,0 +1,134 @@
+#include "platform/Render.h"
+
+#include <QPainter>
+#include <QPen>
+#include <string>
+
+#include "platform/Failure.h"
+
+namespace corvantile {
+namespace {
+
+QColor ToQt(Color c) {
+  return QColor(c.r, c.g, c.b);
+}
+
+// Outlines follow the platform's convention: a one-dot pen covers the dots from left to
+// right - 1 and from top to bottom - 1; a wider pen is centred on that outline.
+QRectF OutlineRect(const Rect& r) {
+  return QRectF(r.left, r.top, static_cast<double>(r.right) - r.left - 1,
+                static_cast<double>(r.bottom) - r.top - 1);
+}
+
+bool SetPen(QPainter& painter, const Pen& pen, bool wide_caps_round) {
+  if (pen.style == PenStyle::Null) {
+    painter.setPen(Qt::NoPen);
+    return false;
+  }
+  int width = pen.width <= 1 ? 1 : pen.width;
+  Qt::PenCapStyle cap = width > 1 && wide_caps_round ? Qt::RoundCap : Qt::FlatCap;
+  Qt::PenJoinStyle join = wide_caps_round ? Qt::RoundJoin : Qt::MiterJoin;
+  QPen qpen(QBrush(ToQt(pen.color)), width, Qt::SolidLine, cap, join);
+  painter.setPen(qpen);
+  return true;
+}
+
+void FillInterior(QPainter& painter, const Rect& r, const Brush& brush) {
+  if (brush.style == BrushStyle::Solid)
+    painter.fillRect(QRectF(r.left, r.top, static_cast<double>(r.right) - r.left,
+                            static_cast<double>(r.bottom) - r.top),
+                     ToQt(brush.color));
+}
+
+struct Player {
+  QPainter& painter;
+
+  void operator()(const record::FillRect& rec) {
+    Rect r = rec.rect.normalized();
+    painter.fillRect(QRectF(r.left, r.top, static_cast<double>(r.right) - r.left,
+                            static_cast<double>(r.bottom) - r.top),
+                     ToQt(rec.color));
+  }
+  void operator()(const record::Rectangle& rec) {
+    Rect r = rec.rect.normalized();
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    FillInterior(painter, r, rec.brush);
+    if (SetPen(painter, rec.pen, false)) {
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRect(OutlineRect(r));
+    }
+  }
+  void operator()(const record::Ellipse& rec) {
+    Rect r = rec.rect.normalized();
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    painter.setBrush(rec.brush.style == BrushStyle::Solid ? QBrush(ToQt(rec.brush.color))
+                                                          : QBrush(Qt::NoBrush));
+    SetPen(painter, rec.pen, true);
+    painter.drawEllipse(OutlineRect(r));
+  }
+  void operator()(const record::Line& rec) {
+    if (!SetPen(painter, rec.pen, true)) return;
+    painter.drawLine(QPointF(rec.from.x, rec.from.y), QPointF(rec.to.x, rec.to.y));
+  }
+};
+
+template <class IsBlack>
+MonoBitmap Reduce(const QImage& source, IsBlack is_black) {
+  QImage image = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
+                     ? source
+                     : source.convertToFormat(QImage::Format_RGB32);
+  MonoBitmap result(image.width(), image.height());
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if (is_black(qRed(line[x]), qGreen(line[x]), qBlue(line[x]))) result.setBlack(x, y);
+  }
+  return result;
+}
+
+}  // namespace
+
+void CheckBitmapSize(int64_t width, int64_t height) {
+  if (width < 0 || height < 0 || (height > 0 && width > kMaxBitmapPixels / height))
+    throw ResourceFailure("Out of memory: a bitmap of " + std::to_string(width) + " x " +
+                          std::to_string(height) + " pixels exceeds the limit of " +
+                          std::to_string(kMaxBitmapPixels) + " pixels");
+}
+
+void PlayPicture(const Picture& picture, QPainter& painter, const QRectF& target) {
+  if (picture.width() <= 0 || picture.height() <= 0) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setRenderHint(QPainter::TextAntialiasing, false);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.translate(target.topLeft());
+  painter.scale(target.width() / picture.width(), target.height() / picture.height());
+  Player player{painter};
+  picture.forEachRecord([&](const Record& r) { std::visit(player, r); });
+  painter.restore();
+}
+
+QImage RenderPicture(const Picture& picture) {
+  CheckBitmapSize(picture.width(), picture.height());
+  if (picture.width() == 0 || picture.height() == 0) return QImage();
+  QImage image(picture.width(), picture.height(), QImage::Format_RGB32);
+  if (image.isNull())
+    throw ResourceFailure("Out of memory: cannot allocate a bitmap of " +
+                          std::to_string(picture.width()) + " x " +
+                          std::to_string(picture.height()) + " pixels");
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  PlayPicture(picture, painter, QRectF(0, 0, picture.width(), picture.height()));
+  painter.end();
+  return image;
+}
+
+MonoBitmap ReduceExactWhite(const QImage& image) {
+  return Reduce(image, [](int r, int g, int b) { return !(r == 255 && g == 255 && b == 255); });
+}
+
+MonoBitmap ReduceNearest(const QImage& image) {
+  return Reduce(image, NearerBlack);
+}
+
+}  // namespace corvantile

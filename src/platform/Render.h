@@ -1,0 +1,38 @@
+// Rendering of pictures with Qt: no antialiasing anywhere, so that every dot is decided and the
+// one-bit reductions give crisp results. One renderer serves preview, export and printing.
+#pragma once
+
+#include <QImage>
+#include <QRectF>
+#include <cstdint>
+
+#include "platform/MonoBitmap.h"
+#include "platform/Picture.h"
+
+class QPainter;
+
+namespace corvantile {
+
+// Bitmaps above this many pixels are refused before anything is allocated.
+inline constexpr int64_t kMaxBitmapPixels = int64_t{1} << 28;
+
+// ResourceFailure when a width × height bitmap would exceed the cap (or a side is negative).
+void CheckBitmapSize(int64_t width, int64_t height);
+
+// An RGB32 image of the picture's size, white first, the picture mapped exactly onto it.
+QImage RenderPicture(const Picture& picture);
+
+// Plays the picture onto a painter, its (0, 0)-(width, height) mapped onto target.
+void PlayPicture(const Picture& picture, QPainter& painter, const QRectF& target);
+
+// Exactly white stays white, everything else is black (printer scripts).
+MonoBitmap ReduceExactWhite(const QImage& image);
+// Each pixel becomes black or white, whichever is nearer to its colour (image files).
+MonoBitmap ReduceNearest(const QImage& image);
+
+// Nearer to black than to white: the sum of the channels below the midpoint 382.5.
+inline bool NearerBlack(int r, int g, int b) {
+  return r + g + b < 383;
+}
+
+}  // namespace corvantile

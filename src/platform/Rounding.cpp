@@ -1,0 +1,39 @@
+#include "platform/Rounding.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "platform/Failure.h"
+
+namespace corvantile {
+
+double RoundHalfEven(double x) {
+  // rint honours the current rounding mode; the library never changes it from to-nearest-even,
+  // but a host might, so round explicitly.
+  double floor = std::floor(x);
+  double diff = x - floor;
+  if (diff < 0.5) return floor;
+  if (diff > 0.5) return floor + 1.0;
+  return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
+}
+
+int32_t RoundToInt32(double x) {
+  double r = RoundHalfEven(x);
+  if (!(r >= static_cast<double>(std::numeric_limits<int32_t>::min()) &&
+        r <= static_cast<double>(std::numeric_limits<int32_t>::max())))
+    throw RangeFailure("Range check error: " + std::to_string(x) +
+                       " does not fit a 32-bit integer");
+  return static_cast<int32_t>(r);
+}
+
+int32_t MillimetresToDots(double millimetres) {
+  if (millimetres == 0.0) return 0;
+  return RoundToInt32(millimetres / 0.125);
+}
+
+int32_t DotsToMillimetres(int32_t dots) {
+  return static_cast<int32_t>(RoundHalfEven(static_cast<double>(dots) * 0.125));
+}
+
+}  // namespace corvantile

@@ -1,0 +1,94 @@
+#include "platform/Ui.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+namespace corvantile::ui {
+namespace {
+
+bool EnvSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+bool HeadlessRequested() {
+  const char* ui = std::getenv("QUENDRIK_UI");
+  if (ui != nullptr && QString::fromUtf8(ui).compare("headless", Qt::CaseInsensitive) == 0)
+    return true;
+  return !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY");
+}
+
+ModalHook& Hook() {
+  static ModalHook hook;
+  return hook;
+}
+
+// A hooked window that the hook forgets to close must not hang a test run forever.
+constexpr int kHookedWindowLimitMs = 30000;
+
+int ExecHooked(QDialog& dialog) {
+  Hook()(dialog);
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, &dialog, [&dialog] { dialog.reject(); });
+  guard.start(kHookedWindowLimitMs);
+  return dialog.exec();
+}
+
+}  // namespace
+
+void EnsureApplication() {
+  if (QCoreApplication::instance() != nullptr) return;
+  if (HeadlessRequested()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The application object lives as long as the process; argc/argv must outlive it too.
+  static int argc = 1;
+  static char name[] = "corvantile";
+  static char* argv[] = {name, nullptr};
+  static std::unique_ptr<QApplication> app = std::make_unique<QApplication>(argc, argv);
+}
+
+bool Headless() {
+  EnsureApplication();
+  if (HeadlessRequested()) return true;
+  QString platform = QGuiApplication::platformName();
+  return platform == "offscreen" || platform == "minimal";
+}
+
+void SetModalHook(ModalHook hook) {
+  Hook() = std::move(hook);
+}
+
+QMessageBox::StandardButton ShowMessage(const MessageBoxOptions& options) {
+  EnsureApplication();
+  QMessageBox box(options.icon, options.caption, options.text, options.buttons);
+  if (!options.iconPixmap.isNull()) box.setIconPixmap(options.iconPixmap);
+  box.setDefaultButton(options.defaultButton);
+  if (Hook()) {
+    QDialog& dialog = box;
+    ExecHooked(dialog);
+    auto* clicked = box.clickedButton();
+    return clicked != nullptr ? box.standardButton(clicked) : options.defaultButton;
+  }
+  if (Headless()) {
+    std::fprintf(stderr, "%s: %s\n", options.caption.toUtf8().constData(),
+                 QString(options.text).replace('\n', ' ').replace('\r', ' ').toUtf8().constData());
+    return options.defaultButton;
+  }
+  box.exec();
+  auto* clicked = box.clickedButton();
+  return clicked != nullptr ? box.standardButton(clicked) : options.defaultButton;
+}
+
+int RunModal(QDialog& dialog) {
+  EnsureApplication();
+  if (Hook()) return ExecHooked(dialog);
+  if (Headless()) return QDialog::Rejected;
+  return dialog.exec();
+}
+
+}  // namespace corvantile::ui

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/Codec.h"
+#include "platform/Failure.h"
+#include "support/CupsServer.h"
+#include "support/LabelTesting.h"
+
+namespace corvantile {
+namespace {
+
+using testing::Description;
+using testing::PublishedDescription;
+using testing::Read;
+using L = TLabelImage;
+
+const std::u16string kNoPrinters = Utf8ToUtf16(kNoPrintersText);
+
+TEST(LabelObject, WithoutInstalledPrintersReportsErrorType2) {
+  TLabelImage label;
+  EXPECT_EQ(Read(label, &L::get_Width), 30);
+  EXPECT_EQ(Read(label, &L::get_Height), 20);
+  EXPECT_EQ(Read(label, &L::get_ErrorType), 2);
+  EXPECT_EQ(Description(label), kNoPrinters);
+  EXPECT_FALSE(label.HasPagePrinter());
+  // The text is held as Windows-1251 like every description.
+  EXPECT_EQ(label.ErrorInfo().Description, Utf8ToCp1251(kNoPrintersText));
+  // Reading the error state any number of times does not change it.
+  EXPECT_EQ(Read(label, &L::get_ErrorType), 2);
+  EXPECT_EQ(Description(label), kNoPrinters);
+}
+
+TEST(LabelObject, WithAnInstalledPrinterStartsWithoutError) {
+  std::unique_ptr<testing::CupsServer> cups;
+  try {
+    cups = std::make_unique<testing::CupsServer>();
+    cups->addRawQueue("LABELS", "socket://127.0.0.1:9");
+  } catch (const std::exception& e) {
+    FAIL() << "private cupsd: " << e.what();
+  }
+  TLabelImage label;
+  EXPECT_TRUE(label.HasPagePrinter());
+  EXPECT_EQ(Read(label, &L::get_ErrorType), 0);
+  EXPECT_EQ(Description(label), u"");
+  EXPECT_EQ(Read(label, &L::get_Width), 30);
+}
+
+TEST(LabelObject, ClearingOperationsRemoveTheType2Entry) {
+  TLabelImage label;
+  ASSERT_EQ(label.DrawRectangle(1, 1, 5, 5, 1), S_OK);  // does not clear
+  EXPECT_EQ(Read(label, &L::get_ErrorType), 2);
+  ASSERT_EQ(label.BeginLabel(40, 30), S_OK);
+  EXPECT_EQ(Read(label, &L::get_ErrorType), 0);
+  EXPECT_EQ(Description(label), u"");
+}
+
+TEST(LabelObject, ErrorClearLeavesAnEmptyStringNotAnEmptyVariant) {
+  TLabelImage label;
+  ASSERT_EQ(label.ErrorClear(), S_OK);
+  Variant v(int32_t{5});
+  ASSERT_EQ(label.get_ErrorDescription(v.out()), S_OK);
+  EXPECT_EQ(v.type(), VT_BSTR);
+  EXPECT_EQ(Bstr::View(v.get().bstrVal), u"");
+  EXPECT_EQ(Read(label, &L::get_ErrorType), 0);
+}
+
+TEST(LabelObject, WhichShapeOperationsClearTheErrorState) {
+  struct Case {
+    const char* name;
+    HRESULT (L::*draw)(int32_t, int32_t, int32_t, int32_t, int32_t);
+    bool clears;
+  } cases[] = {{"DrawRectangle", &L::DrawRectangle, false},
+               {"DrawLine", &L::DrawLine, true},
+               {"DrawEllipse", &L::DrawEllipse, true}};
+  for (const auto& c : cases) {
+    TLabelImage label;
+    ASSERT_EQ((label.*c.draw)(1, 1, 9, 9, 2), S_OK);
+    EXPECT_EQ(Read(label, &L::get_ErrorType), c.clears ? 0 : 2) << c.name;
+  }
+}
+
+TEST(LabelObject, OutOfRangeCoordinateFailsTheCallAndKeepsThePicture) {
+  TLabelImage label;
+  ASSERT_EQ(label.DrawLine(0, 0, 30, 20, 3), S_OK);
+  label.put_Darkness(3);  // a successful call in between must not matter
+  Picture before = label.LabelPicture();
+  QImage imageBefore = RenderPicture(before);
+
+  EXPECT_EQ(label.DrawRectangle(0, 0, 268435456, 10, 1), E_UNEXPECTED);
+  auto error = LastPublishedError();
+  ASSERT_TRUE(error.has_value());
+  EXPECT_NE(error->description.find(u"Range check error"), std::u16string::npos);
+  EXPECT_EQ(error->source, u"Corvantile.LabelImage");
+  EXPECT_EQ(RenderPicture(label.LabelPicture()), imageBefore);
+  EXPECT_EQ(Read(label, &L::get_ErrorType), 0);  // DrawLine cleared it; the failure adds nothing
+
+  // A clearing operation that fails has still cleared.
+  TLabelImage other;
+  ASSERT_EQ(Read(other, &L::get_ErrorType), 2);
+  EXPECT_EQ(other.DrawEllipse(-268435457, 0, 1, 1, 1), E_UNEXPECTED);
+  EXPECT_EQ(Read(other, &L::get_ErrorType), 0);
+  EXPECT_EQ(Description(other), u"");
+
+  // The next successful call starts without the old error information.
+  EXPECT_EQ(label.DrawLine(0, 0, 1, 1, 1), S_OK);
+  EXPECT_FALSE(LastPublishedError().has_value());
+}
+
+TEST(LabelObject, BeginLabelSizesAndFallbacks) {
+  struct Case {
+    int32_t w, h, mmW, mmH;
+  } cases[] = {{0, 0, 30, 20}, {-5, 50, 30, 50}, {100, 0, 100, 20}, {1, 1, 1, 1}, {58, 40, 58, 40}};
+  for (auto c : cases) {
+    TLabelImage label;
+    ASSERT_EQ(label.BeginLabel(c.w, c.h), S_OK);
+    EXPECT_EQ(Read(label, &L::get_Width), c.mmW);
+    EXPECT_EQ(Read(label, &L::get_Height), c.mmH);
+    EXPECT_EQ(label.LabelPicture().width(), c.mmW * 8);
+    EXPECT_EQ(label.LabelPicture().height(), c.mmH * 8);
+    EXPECT_EQ(label.ThermalPrinter().Options().LabelWidth, c.mmW);
+    EXPECT_EQ(label.ThermalPrinter().Options().LabelHeight, c.mmH);
+  }
+}
+
+TEST(LabelObject, BeginLabelOutOfRangeFailsAfterStoringTheSize) {
+  TLabelImage label;
+  ASSERT_EQ(label.DrawLine(0, 0, 30, 20, 3), S_OK);
+  EXPECT_EQ(label.BeginLabel(268435456, 25), E_UNEXPECTED);
+  EXPECT_EQ(label.ThermalPrinter().Options().LabelWidth, 268435456);
+  EXPECT_EQ(label.ThermalPrinter().Options().LabelHeight, 25);
+  EXPECT_EQ(label.LabelPicture().recordCount(), 0u);  // a new, empty picture
+  EXPECT_EQ(Read(label, &L::get_Width), 0);
+  // The object stays usable.
+  ASSERT_EQ(label.BeginLabel(30, 20), S_OK);
+  EXPECT_EQ(testing::BlackCount(testing::Render(label)), 0);
+}
+
+TEST(LabelObject, HugeLabelFailsCleanlyWhenRendered) {
+  TLabelImage label;
+  ASSERT_EQ(label.BeginLabel(268435455, 268435455), S_OK);
+  EXPECT_EQ(Read(label, &L::get_Width), 268435455);
+  ASSERT_EQ(label.DrawLine(0, 0, 100, 100, 5), S_OK);
+  EXPECT_THROW(testing::Render(label), ResourceFailure);
+  ASSERT_EQ(label.BeginLabel(30, 20), S_OK);
+  EXPECT_EQ(testing::Render(label).size(), QSize(240, 160));
+}
+
+TEST(LabelObject, NullOutPointersAreRefused) {
+  TLabelImage label;
+  EXPECT_EQ(label.get_Width(nullptr), E_POINTER);
+  EXPECT_EQ(label.get_ErrorType(nullptr), E_POINTER);
+  EXPECT_EQ(label.get_ErrorDescription(nullptr), E_POINTER);
+  EXPECT_EQ(label.get_LogFile(nullptr), E_POINTER);
+  EXPECT_EQ(label.get_Port(nullptr), E_POINTER);
+}
+
+TEST(LabelObject, ObjectsShareNoState) {
+  TLabelImage a, b;
+  a.put_Darkness(1);
+  a.BeginLabel(50, 50);
+  EXPECT_EQ(Read(b, &L::get_Darkness), 5);
+  EXPECT_EQ(Read(b, &L::get_Width), 30);
+  EXPECT_EQ(Read(a, &L::get_ErrorType), 0);
+  EXPECT_EQ(Read(b, &L::get_ErrorType), 2);
+}
+
+}  // namespace
+}  // namespace corvantile

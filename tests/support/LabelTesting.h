@@ -1,0 +1,53 @@
+// Helpers for tests that drive a label object through its interface methods.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <string>
+
+#include "automation/ErrorInfo.h"
+#include "automation/LabelImage.h"
+#include "platform/Codec.h"
+#include "platform/Render.h"
+#include "platform/Variant.h"
+
+namespace corvantile::testing {
+
+// Reads a 32-bit property and fails the test when the get fails.
+template <class Object>
+int32_t Read(Object& object, HRESULT (Object::*get)(int32_t*)) {
+  int32_t value = -12345;
+  EXPECT_EQ((object.*get)(&value), S_OK);
+  return value;
+}
+
+inline std::u16string Description(TLabelImage& label) {
+  Variant v;
+  EXPECT_EQ(label.get_ErrorDescription(v.out()), S_OK);
+  EXPECT_EQ(v.type(), VT_BSTR);
+  return std::u16string(Bstr::View(v.get().bstrVal));
+}
+
+inline std::u16string PublishedDescription() {
+  auto error = LastPublishedError();
+  return error ? error->description : u"<none>";
+}
+
+inline QImage Render(const TLabelImage& label) {
+  return RenderPicture(label.LabelPicture());
+}
+
+inline bool IsBlack(const QImage& image, int x, int y) {
+  return image.pixel(x, y) == qRgb(0, 0, 0);
+}
+
+inline int BlackCount(const QImage& image) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      n += IsBlack(image, x, y);
+  return n;
+}
+
+}  // namespace corvantile::testing
