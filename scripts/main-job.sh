@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
-# The main job: install, build, compose the sample label and write what it renders to out/.
+# The main job: install, build, register the server in a private classes root and run the
+# example call scripts through the quendrik host; the sample label is also rendered to out/.
 # Needs no printer and no display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
+build_dir=${BUILD_DIR:-build}
+export QUENDRIK_REGISTRY=${QUENDRIK_REGISTRY:-$PWD/$build_dir/classes.ini}
 mkdir -p out
-"${BUILD_DIR:-build}/examples/sample_label" out
+"$build_dir/bin/quendrik" --register
+for script in examples/*.qs; do
+  echo "== $script"
+  "$build_dir/bin/quendrik" "$script"
+done
+"$build_dir/examples/sample_label" out
 ls -l out

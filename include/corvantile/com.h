@@ -80,7 +80,54 @@ enum VARENUM : VARTYPE {
   VT_TYPEMASK = 0x0FFF,
 };
 
-struct IUnknown;
+struct GUID {
+  uint32_t Data1;
+  uint16_t Data2;
+  uint16_t Data3;
+  uint8_t Data4[8];
+};
+using IID = GUID;
+using CLSID = GUID;
+using REFIID = const IID&;
+using REFCLSID = const CLSID&;
+
+inline bool operator==(const GUID& a, const GUID& b) {
+  if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
+  for (int i = 0; i < 8; ++i)
+    if (a.Data4[i] != b.Data4[i]) return false;
+  return true;
+}
+
+// The standard interface identifiers of automation.
+inline constexpr IID IID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
+inline constexpr IID IID_IUnknown = {
+    0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr IID IID_IClassFactory = {
+    0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr IID IID_IDispatch = {
+    0x00020400, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr IID IID_IErrorInfo = {
+    0x1CF2B120, 0x547D, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
+inline constexpr IID IID_ISupportErrorInfo = {
+    0xDF0B3D60, 0x548F, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
+
+struct IUnknown {
+  virtual HRESULT QueryInterface(REFIID riid, void** object) = 0;
+  virtual ULONG AddRef() = 0;
+  virtual ULONG Release() = 0;
+
+ protected:
+  ~IUnknown() = default;  // released through Release, never deleted by a client
+};
+
+struct IClassFactory : IUnknown {
+  virtual HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) = 0;
+  virtual HRESULT LockServer(int32_t lock) = 0;
+
+ protected:
+  ~IClassFactory() = default;
+};
+
 struct IDispatch;
 
 // The tagged value. The record arm fixes the size at 24 bytes, as automation hosts lay it out.
@@ -123,6 +170,69 @@ struct VARIANT {
 };
 using VARIANTARG = VARIANT;
 static_assert(sizeof(VARIANT) == 24, "VARIANT must keep the automation layout");
+
+struct DISPPARAMS {
+  VARIANTARG* rgvarg;  // arguments in reverse order
+  DISPID* rgdispidNamedArgs;
+  uint32_t cArgs;
+  uint32_t cNamedArgs;
+};
+
+struct EXCEPINFO {
+  uint16_t wCode;
+  uint16_t wReserved;
+  BSTR bstrSource;
+  BSTR bstrDescription;
+  BSTR bstrHelpFile;
+  uint32_t dwHelpContext;
+  void* pvReserved;
+  HRESULT (*pfnDeferredFillIn)(EXCEPINFO*);
+  SCODE scode;
+};
+
+constexpr uint16_t DISPATCH_METHOD = 0x1;
+constexpr uint16_t DISPATCH_PROPERTYGET = 0x2;
+constexpr uint16_t DISPATCH_PROPERTYPUT = 0x4;
+constexpr uint16_t DISPATCH_PROPERTYPUTREF = 0x8;
+constexpr DISPID DISPID_UNKNOWN = -1;
+constexpr DISPID DISPID_PROPERTYPUT = -3;
+
+struct ITypeInfo;
+
+struct IDispatch : IUnknown {
+  virtual HRESULT GetTypeInfoCount(uint32_t* count) = 0;
+  virtual HRESULT GetTypeInfo(uint32_t index, LCID lcid, ITypeInfo** info) = 0;
+  virtual HRESULT GetIDsOfNames(REFIID riid, OLECHAR** names, uint32_t count, LCID lcid,
+                                DISPID* dispids) = 0;
+  virtual HRESULT Invoke(DISPID member, REFIID riid, LCID lcid, uint16_t flags, DISPPARAMS* params,
+                         VARIANT* result, EXCEPINFO* exception, uint32_t* argumentError) = 0;
+
+ protected:
+  ~IDispatch() = default;
+};
+
+// The error information of the calling thread, set by a failing call.
+struct IErrorInfo : IUnknown {
+  virtual HRESULT GetGUID(GUID* guid) = 0;
+  virtual HRESULT GetSource(BSTR* source) = 0;
+  virtual HRESULT GetDescription(BSTR* description) = 0;
+  virtual HRESULT GetHelpFile(BSTR* helpFile) = 0;
+  virtual HRESULT GetHelpContext(uint32_t* helpContext) = 0;
+
+ protected:
+  ~IErrorInfo() = default;
+};
+
+struct ISupportErrorInfo : IUnknown {
+  virtual HRESULT InterfaceSupportsErrorInfo(REFIID riid) = 0;
+
+ protected:
+  ~ISupportErrorInfo() = default;
+};
+
+// Takes the thread's error information (the caller releases it); S_FALSE when there is none.
+CORVANTILE_API HRESULT GetErrorInfo(ULONG reserved, IErrorInfo** info);
+CORVANTILE_API HRESULT SetErrorInfo(ULONG reserved, IErrorInfo* info);
 
 // Wide strings: a 32-bit byte length stands before the characters, a zero after them.
 CORVANTILE_API BSTR SysAllocString(const OLECHAR* text);

@@ -18,5 +18,7 @@ struct PublishedError {
 void PublishError(std::u16string_view description);
 void ClearPublishedError();
 std::optional<PublishedError> LastPublishedError();
+// Returns the thread's error information and clears it, as a host's retrieval does.
+std::optional<PublishedError> TakePublishedError();
 
 }  // namespace corvantile

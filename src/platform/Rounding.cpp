@@ -1,12 +1,22 @@
 #include "platform/Rounding.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 
 #include "platform/Failure.h"
 
 namespace corvantile {
+namespace {
+
+std::string Number(double x) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.15g", x);
+  return text;
+}
+
+}  // namespace
 
 double RoundHalfEven(double x) {
   // rint honours the current rounding mode; the library never changes it from to-nearest-even,
@@ -22,8 +32,7 @@ int32_t RoundToInt32(double x) {
   double r = RoundHalfEven(x);
   if (!(r >= static_cast<double>(std::numeric_limits<int32_t>::min()) &&
         r <= static_cast<double>(std::numeric_limits<int32_t>::max())))
-    throw RangeFailure("Range check error: " + std::to_string(x) +
-                       " does not fit a 32-bit integer");
+    throw RangeFailure("Range check error: " + Number(r) + " does not fit a 32-bit integer");
   return static_cast<int32_t>(r);
 }
 

@@ -1,8 +1,12 @@
 #include "platform/Ui.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -40,10 +44,22 @@ int ExecHooked(QDialog& dialog) {
   return dialog.exec();
 }
 
+// Batch hosts often run without a session (cron, CI, services): give Qt the private runtime
+// folder it would fall back to anyway, so it does not warn on every start.
+void EnsureRuntimeDir() {
+  if (EnvSet("XDG_RUNTIME_DIR")) return;
+  QByteArray dir = "/tmp/runtime-" + QByteArray::number(getuid());
+  if (mkdir(dir.constData(), 0700) != 0 && errno != EEXIST) return;
+  struct stat info {};
+  if (stat(dir.constData(), &info) == 0 && info.st_uid == getuid() && (info.st_mode & 077) == 0)
+    qputenv("XDG_RUNTIME_DIR", dir);
+}
+
 }  // namespace
 
 void EnsureApplication() {
   if (QCoreApplication::instance() != nullptr) return;
+  EnsureRuntimeDir();
   if (HeadlessRequested()) qputenv("QT_QPA_PLATFORM", "offscreen");
   // The application object lives as long as the process; argc/argv must outlive it too.
   static int argc = 1;

@@ -21,6 +21,13 @@ class Bstr {
   Bstr(Bstr&& other) noexcept : value_(std::exchange(other.value_, nullptr)) {}
   Bstr& operator=(Bstr&& other) noexcept;
 
+  // Takes ownership of a string allocated elsewhere.
+  static Bstr Adopt(BSTR text) {
+    Bstr b;
+    b.value_ = text;
+    return b;
+  }
+
   BSTR get() const { return value_; }
   BSTR release() { return std::exchange(value_, nullptr); }
   std::u16string_view view() const { return View(value_); }

@@ -1,0 +1,121 @@
+#include "client/AutomationClient.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <QString>
+#include <climits>
+
+#include "platform/Codec.h"
+#include "platform/Guid.h"
+#include "platform/Registry.h"
+
+namespace corvantile::host {
+
+std::u16string Ole::Text(BSTR text) const {
+  return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
+}
+
+std::u16string Ole::ToText(const VARIANT& value) const {
+  if (value.vt == VT_NULL) return u"Null";
+  VARIANT text;
+  VariantInit(&text);
+  if (VariantChangeType(&text, &value, 0, VT_BSTR) != S_OK) return u"?";
+  std::u16string result = Text(text.bstrVal);
+  VariantClear(&text);
+  return result;
+}
+
+void ServerLibrary::Closer::operator()(void* handle) const {
+  dlclose(handle);
+}
+
+namespace {
+
+template <class F>
+bool Resolve(void* handle, const char* name, F& target, std::string& error) {
+  target = reinterpret_cast<F>(dlsym(handle, name));
+  if (target == nullptr) error = std::string("the library has no entry point ") + name;
+  return target != nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<ServerLibrary> ServerLibrary::Open(const std::string& path, std::string& error) {
+  // Qt and the library's own statics stay until the process ends.
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (handle == nullptr) {
+    const char* why = dlerror();
+    error = "cannot load " + path + ": " + (why != nullptr ? why : "unknown error");
+    return nullptr;
+  }
+  std::unique_ptr<ServerLibrary> lib(new ServerLibrary());
+  lib->handle_.reset(handle);
+  lib->path_ = path;
+  Ole& o = lib->ole_;
+  bool ok = Resolve(handle, "SysAllocStringLen", o.SysAllocStringLen, error) &&
+            Resolve(handle, "SysFreeString", o.SysFreeString, error) &&
+            Resolve(handle, "SysStringLen", o.SysStringLen, error) &&
+            Resolve(handle, "VariantInit", o.VariantInit, error) &&
+            Resolve(handle, "VariantClear", o.VariantClear, error) &&
+            Resolve(handle, "VariantChangeType", o.VariantChangeType, error) &&
+            Resolve(handle, "GetErrorInfo", o.GetErrorInfo, error) &&
+            Resolve(handle, "DllGetClassObject", lib->getClassObject_, error) &&
+            Resolve(handle, "DllRegisterServer", lib->register_, error) &&
+            Resolve(handle, "DllUnregisterServer", lib->unregister_, error) &&
+            Resolve(handle, "DllCanUnloadNow", lib->canUnloadNow_, error) &&
+            Resolve(handle, "CorvantileGetVersionInfo", lib->version_, error) &&
+            Resolve(handle, "CorvantileTypeLibraryText", lib->typeLibrary_, error);
+  if (!ok) return nullptr;
+  return lib;
+}
+
+ServerLibrary::~ServerLibrary() = default;
+
+HRESULT ServerLibrary::CreateObject(ComPtr<IDispatch>& object, std::string& error) const {
+  ComPtr<IClassFactory> factory;
+  HRESULT hr = ClassObject(CLSID_LabelImage, factory);
+  if (FAILED(hr)) {
+    error = "the library does not serve the LabelImage class";
+    return hr;
+  }
+  hr = factory->CreateInstance(nullptr, IID_IDispatch, object.putVoid());
+  if (FAILED(hr)) {
+    ComPtr<IErrorInfo> info;
+    BSTR description = nullptr;
+    if (ole_.GetErrorInfo(0, info.put()) == S_OK && SUCCEEDED(info->GetDescription(&description))) {
+      error = Utf16ToUtf8(ole_.Text(description));
+      ole_.SysFreeString(description);
+    } else {
+      error = "the object could not be created";
+    }
+  }
+  return hr;
+}
+
+std::optional<std::string> ResolveProgId(std::string_view progId, std::string& error) {
+  ClassesRoot root;
+  QString id = QString::fromUtf8(progId.data(), static_cast<qsizetype>(progId.size()));
+  auto clsid = root.defaultValue(id + "\\Clsid");
+  if (!clsid || !ParseGuid(clsid->toStdString())) {
+    error = "class " + std::string(progId) + " is not registered (" +
+            ClassesRoot::FilePath().toStdString() + ")";
+    return std::nullopt;
+  }
+  auto server = root.defaultValue("CLSID\\" + *clsid + "\\InprocServer32");
+  if (!server || server->isEmpty()) {
+    error = "class " + std::string(progId) + " has no in-process server registered";
+    return std::nullopt;
+  }
+  return server->toStdString();
+}
+
+std::string LibraryBesideProgram() {
+  char self[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "libcorvantile.so";
+  std::string path(self, static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/') + 1) + "libcorvantile.so";
+}
+
+}  // namespace corvantile::host

@@ -1,0 +1,273 @@
+#include "automation/ComObject.h"
+
+#include <new>
+
+#include "automation/Dispatch.h"
+#include "automation/ErrorInfo.h"
+#include "automation/Server.h"
+#include "platform/Codec.h"
+
+namespace corvantile {
+namespace {
+
+// Operations whose work is not built yet answer this way through both bindings.
+HRESULT NotImplemented() {
+  ClearPublishedError();
+  PublishError(u"not implemented");
+  return E_NOTIMPL;
+}
+
+}  // namespace
+
+HRESULT LabelImageObject::Create(REFIID riid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  LabelImageObject* created = nullptr;
+  try {
+    created = new LabelImageObject(std::make_unique<TLabelImage>());
+  } catch (const std::bad_alloc&) {
+    PublishError(u"Out of memory");
+    return E_OUTOFMEMORY;
+  } catch (const std::exception& e) {
+    PublishError(Utf8ToUtf16(e.what()));
+    return E_UNEXPECTED;
+  }
+  HRESULT hr = created->QueryInterface(riid, object);
+  created->Release();  // the creation reference; QueryInterface took its own on success
+  return hr;
+}
+
+LabelImageObject::LabelImageObject(std::unique_ptr<TLabelImage> label) : label_(std::move(label)) {
+  ObjectCreated();
+}
+
+LabelImageObject::~LabelImageObject() {
+  label_.reset();
+  ObjectDestroyed();
+}
+
+HRESULT LabelImageObject::QueryInterface(REFIID riid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_ILabelImage) {
+    *object = static_cast<ILabelImage*>(this);
+  } else if (riid == IID_ISupportErrorInfo) {
+    *object = static_cast<ISupportErrorInfo*>(this);
+  } else {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
+}
+
+ULONG LabelImageObject::AddRef() {
+  return ++refs_;
+}
+
+ULONG LabelImageObject::Release() {
+  ULONG left = --refs_;
+  if (left == 0) delete this;  // a COM object owns itself through its reference count
+  return left;
+}
+
+HRESULT LabelImageObject::InterfaceSupportsErrorInfo(REFIID riid) {
+  return riid == IID_ILabelImage ? S_OK : S_FALSE;
+}
+
+HRESULT LabelImageObject::GetTypeInfoCount(uint32_t* count) {
+  if (count == nullptr) return E_POINTER;
+  *count = 0;  // the type library is described as text (CorvantileTypeLibraryText)
+  return S_OK;
+}
+
+HRESULT LabelImageObject::GetTypeInfo(uint32_t, LCID, ITypeInfo** info) {
+  if (info != nullptr) *info = nullptr;
+  return E_NOTIMPL;
+}
+
+HRESULT LabelImageObject::GetIDsOfNames(REFIID, OLECHAR** names, uint32_t count, LCID,
+                                        DISPID* dispids) {
+  return IdsOfNames(names, count, dispids);
+}
+
+HRESULT LabelImageObject::Invoke(DISPID member, REFIID, LCID, uint16_t flags, DISPPARAMS* params,
+                                 VARIANT* result, EXCEPINFO* exception, uint32_t* argumentError) {
+  return InvokeMember(*this, member, flags, params, result, exception, argumentError);
+}
+
+// Operations built so far go to the label object; the rest answer "not implemented".
+HRESULT LabelImageObject::BeginLabel(int32_t Width, int32_t Height) {
+  return label_->BeginLabel(Width, Height);
+}
+HRESULT LabelImageObject::DrawText(int32_t, int32_t, int32_t, int32_t, BSTR, BSTR, int32_t, BSTR,
+                                   int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::DrawImage(BSTR, int32_t, int32_t, int32_t, int32_t, int32_t) {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::DrawRectangle(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+                                        int32_t LineSize) {
+  return label_->DrawRectangle(Left, Top, Right, Bottom, LineSize);
+}
+HRESULT LabelImageObject::DrawBarcode(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, BSTR,
+                                      int32_t, int32_t, BSTR, int32_t, BSTR, int32_t) {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::DrawLine(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+                                   int32_t LineSize) {
+  return label_->DrawLine(Left, Top, Right, Bottom, LineSize);
+}
+HRESULT LabelImageObject::DrawEllipse(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+                                      int32_t LineSize) {
+  return label_->DrawEllipse(Left, Top, Right, Bottom, LineSize);
+}
+HRESULT LabelImageObject::SaveLabelToFile(BSTR) {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::PreviewLabel() {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::get_Width(int32_t* Value) {
+  return label_->get_Width(Value);
+}
+HRESULT LabelImageObject::get_Height(int32_t* Value) {
+  return label_->get_Height(Value);
+}
+HRESULT LabelImageObject::EZPrintLabel(int32_t, VARIANT, VARIANT) {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::EZSetupDialog() {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::EZSetupOptions(int32_t Darkness, int32_t LabelGap, int32_t PrintSpeed,
+                                         int32_t PrinterType, int32_t ForwardPaper,
+                                         int32_t BackupPaper) {
+  return label_->EZSetupOptions(Darkness, LabelGap, PrintSpeed, PrinterType, ForwardPaper,
+                                BackupPaper);
+}
+HRESULT LabelImageObject::DoForwardPaper(int32_t, VARIANT, VARIANT) {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::DoBackupPaper(int32_t, VARIANT, VARIANT) {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::DoCuttingPaper(VARIANT, VARIANT) {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::DoFormFeed(VARIANT, VARIANT) {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::WinPrint() {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::WinPreview() {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::WinBeginNewDocument() {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::WinNewPage() {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::WinAddCurrentLabel(int32_t, int32_t) {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::WinSetCustomPageSize(int32_t, int32_t, int32_t) {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::WinDeleteCurrentPage() {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::WinBeginUpdate() {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::WinEndUpdate() {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::WinLoadFromFile(BSTR) {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::WinSaveToFile(BSTR) {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::WinDrawText(int32_t, int32_t, BSTR, BSTR, int32_t, BSTR, int32_t) {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::get_WinPageHeight(int32_t*) {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::get_WinPageWidth(int32_t*) {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::WinSetPageSize(int32_t, int32_t) {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::get_Darkness(int32_t* Value) {
+  return label_->get_Darkness(Value);
+}
+HRESULT LabelImageObject::put_Darkness(int32_t Value) {
+  return label_->put_Darkness(Value);
+}
+HRESULT LabelImageObject::get_LabelGap(int32_t* Value) {
+  return label_->get_LabelGap(Value);
+}
+HRESULT LabelImageObject::put_LabelGap(int32_t Value) {
+  return label_->put_LabelGap(Value);
+}
+HRESULT LabelImageObject::get_PrintSpeed(int32_t* Value) {
+  return label_->get_PrintSpeed(Value);
+}
+HRESULT LabelImageObject::put_PrintSpeed(int32_t Value) {
+  return label_->put_PrintSpeed(Value);
+}
+HRESULT LabelImageObject::get_PrinterType(int32_t* Value) {
+  return label_->get_PrinterType(Value);
+}
+HRESULT LabelImageObject::put_PrinterType(int32_t Value) {
+  return label_->put_PrinterType(Value);
+}
+HRESULT LabelImageObject::get_ForwardPaper(int32_t* Value) {
+  return label_->get_ForwardPaper(Value);
+}
+HRESULT LabelImageObject::put_ForwardPaper(int32_t Value) {
+  return label_->put_ForwardPaper(Value);
+}
+HRESULT LabelImageObject::get_BackupPaper(int32_t* Value) {
+  return label_->get_BackupPaper(Value);
+}
+HRESULT LabelImageObject::put_BackupPaper(int32_t Value) {
+  return label_->put_BackupPaper(Value);
+}
+HRESULT LabelImageObject::get_Port(int32_t* Value) {
+  return label_->get_Port(Value);
+}
+HRESULT LabelImageObject::put_Port(int32_t Value) {
+  return label_->put_Port(Value);
+}
+HRESULT LabelImageObject::get_ErrorDescription(VARIANT* Value) {
+  return label_->get_ErrorDescription(Value);
+}
+HRESULT LabelImageObject::get_ErrorType(int32_t* Value) {
+  return label_->get_ErrorType(Value);
+}
+HRESULT LabelImageObject::ErrorClear() {
+  return label_->ErrorClear();
+}
+HRESULT LabelImageObject::About() {
+  return NotImplemented();
+}
+HRESULT LabelImageObject::get_EnableLog(int32_t* Value) {
+  return label_->get_EnableLog(Value);
+}
+HRESULT LabelImageObject::put_EnableLog(int32_t Value) {
+  return label_->put_EnableLog(Value);
+}
+HRESULT LabelImageObject::get_LogFile(VARIANT* Value) {
+  return label_->get_LogFile(Value);
+}
+HRESULT LabelImageObject::put_LogFile(VARIANT Value) {
+  return label_->put_LogFile(Value);
+}
+
+}  // namespace corvantile

@@ -1,0 +1,80 @@
+#include "automation/Registration.h"
+
+#include <dlfcn.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "automation/ErrorInfo.h"
+#include "automation/TypeLibrary.h"
+#include "corvantile/LabelImage.h"
+#include "platform/Guid.h"
+#include "platform/Registry.h"
+
+namespace corvantile {
+namespace {
+
+QString Text(const GUID& g) {
+  return QString::fromStdString(GuidToString(g));
+}
+QString ProgId() {
+  return QString::fromStdU16String(std::u16string(kProgId));
+}
+QString ClassKey() {
+  return "CLSID\\" + Text(CLSID_LabelImage);
+}
+QString TypeLibKey() {
+  return "TypeLib\\" + Text(LIBID_Corvantile);
+}
+QString InterfaceKey() {
+  return "Interface\\" + Text(IID_ILabelImage);
+}
+
+// The automation marshaler serves every dual interface.
+constexpr GUID kAutomationProxyStub = {
+    0x00020424, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+}  // namespace
+
+QString LibraryPath() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<const void*>(&LibraryPath), &info) == 0 || info.dli_fname == nullptr)
+    return {};
+  return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absoluteFilePath();
+}
+
+HRESULT RegisterServer() {
+  QString path = LibraryPath();
+  if (path.isEmpty()) return SELFREG_E_CLASS;
+  ClassesRoot root;
+  QString version = kLibraryVersion;
+
+  root.setDefault(TypeLibKey() + "\\" + version, kLibraryHelp);
+  root.setDefault(TypeLibKey() + "\\" + version + "\\0\\linux64", path);
+  root.setDefault(TypeLibKey() + "\\" + version + "\\FLAGS", "0");
+  root.setDefault(TypeLibKey() + "\\" + version + "\\HELPDIR", QFileInfo(path).absolutePath());
+  root.setDefault(InterfaceKey(), "ILabelImage");
+  root.setDefault(InterfaceKey() + "\\ProxyStubClsid32", Text(kAutomationProxyStub));
+  root.setDefault(InterfaceKey() + "\\TypeLib", Text(LIBID_Corvantile));
+  root.setValue(InterfaceKey() + "\\TypeLib", "Version", version);
+
+  root.setDefault(ClassKey(), kClassHelp);
+  root.setDefault(ClassKey() + "\\InprocServer32", path);
+  root.setDefault(ClassKey() + "\\ProgID", ProgId());
+  root.setDefault(ClassKey() + "\\Version", version);
+  root.setDefault(ClassKey() + "\\TypeLib", Text(LIBID_Corvantile));
+  root.setDefault(ProgId(), kClassHelp);
+  root.setDefault(ProgId() + "\\Clsid", Text(CLSID_LabelImage));
+  return root.commit() ? S_OK : SELFREG_E_CLASS;
+}
+
+HRESULT UnregisterServer() {
+  ClassesRoot root;
+  root.removeKey(ClassKey());
+  root.removeKey(ProgId());
+  root.removeKey(InterfaceKey());
+  root.removeKey(TypeLibKey());
+  return root.commit() ? S_OK : SELFREG_E_CLASS;
+}
+
+}  // namespace corvantile

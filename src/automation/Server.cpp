@@ -1,0 +1,87 @@
+// The four entry points of the in-process server, its class factory and version resource.
+#include "automation/Server.h"
+
+#include <atomic>
+
+#include "automation/ComObject.h"
+#include "automation/Registration.h"
+#include "automation/TypeLibrary.h"
+#include "corvantile/LabelImage.h"
+
+namespace corvantile {
+namespace {
+
+std::atomic<long> liveObjects{0};
+std::atomic<long> serverLocks{0};
+
+// One factory for the whole library; its references do not keep objects alive, so it counts
+// only the locks a client takes with LockServer.
+class LabelImageFactory final : public IClassFactory {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+      *object = static_cast<IClassFactory*>(this);
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    *object = nullptr;
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    return LabelImageObject::Create(riid, object);
+  }
+  HRESULT LockServer(int32_t lock) override {
+    if (lock != 0)
+      ++serverLocks;
+    else if (serverLocks > 0)
+      --serverLocks;
+    return S_OK;
+  }
+};
+
+LabelImageFactory factory;
+
+constexpr CorvantileVersionInfo kVersion = {"Quendrik", "Quendrik", {1, 6, 0, 0}, {1, 6, 0, 0}};
+
+}  // namespace
+
+void ObjectCreated() {
+  ++liveObjects;
+}
+void ObjectDestroyed() {
+  --liveObjects;
+}
+
+}  // namespace corvantile
+
+HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  if (!(clsid == CLSID_LabelImage)) return CLASS_E_CLASSNOTAVAILABLE;
+  return corvantile::factory.QueryInterface(riid, object);
+}
+
+HRESULT DllCanUnloadNow() {
+  return corvantile::liveObjects == 0 && corvantile::serverLocks == 0 ? S_OK : S_FALSE;
+}
+
+HRESULT DllRegisterServer() {
+  return corvantile::RegisterServer();
+}
+
+HRESULT DllUnregisterServer() {
+  return corvantile::UnregisterServer();
+}
+
+const CorvantileVersionInfo* CorvantileGetVersionInfo() {
+  return &corvantile::kVersion;
+}
+
+const char* CorvantileTypeLibraryText() {
+  return corvantile::TypeLibraryText().c_str();
+}

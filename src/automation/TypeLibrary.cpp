@@ -1,0 +1,77 @@
+#include "automation/TypeLibrary.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "automation/MemberTable.h"
+#include "corvantile/LabelImage.h"
+#include "platform/Guid.h"
+
+namespace corvantile {
+namespace {
+
+std::string Uuid(const GUID& g) {
+  std::string text = GuidToString(g);
+  return text.substr(1, text.size() - 2);
+}
+
+const char* IdlType(ParamType t) {
+  switch (t) {
+    case ParamType::Long:
+      return "long";
+    case ParamType::String:
+      return "BSTR";
+    case ParamType::Variant:
+      return "VARIANT";
+  }
+  return "?";
+}
+
+std::string DispidText(DISPID id) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(id));
+  return text;
+}
+
+std::string Build() {
+  std::ostringstream out;
+  out << "[\n  uuid(" << Uuid(LIBID_Corvantile) << "),\n  version(" << kLibraryVersion
+      << "),\n  helpstring(\"" << kLibraryHelp << "\")\n]\nlibrary " << kLibraryName
+      << "\n{\n  importlib(\"stdole2.tlb\");\n\n  interface ILabelImage;\n  coclass LabelImage;\n\n"
+      << "  [\n    uuid(" << Uuid(IID_ILabelImage) << "),\n    version(" << kLibraryVersion
+      << "),\n    helpstring(\"" << kInterfaceHelp
+      << "\"),\n    dual,\n    oleautomation\n  ]\n  interface ILabelImage: IDispatch\n  {\n";
+  for (const Member& m : kMembers) {
+    out << "    [";
+    if (m.kind == MemberKind::PropertyGet) out << "propget, ";
+    if (m.kind == MemberKind::PropertyPut) out << "propput, ";
+    out << "id(" << DispidText(m.dispid) << ")]\n    HRESULT _stdcall " << m.name << "(";
+    switch (m.kind) {
+      case MemberKind::Method:
+        for (size_t i = 0; i < m.params.size(); ++i)
+          out << (i ? ", " : "") << "[in] " << IdlType(m.params[i].type) << " " << m.params[i].name;
+        break;
+      case MemberKind::PropertyGet:
+        out << "[out, retval] " << IdlType(m.value) << "* Value";
+        break;
+      case MemberKind::PropertyPut:
+        out << "[in] " << IdlType(m.value) << " Value";
+        break;
+    }
+    out << ");\n";
+  }
+  out << "  };\n\n  [\n    uuid(" << Uuid(CLSID_LabelImage) << "),\n    version(" << kLibraryVersion
+      << "),\n    helpstring(\"" << kClassHelp
+      << "\"),\n    appobject,\n    predeclid\n  ]\n  coclass LabelImage\n  {\n"
+      << "    [default] interface ILabelImage;\n  };\n\n};\n";
+  return out.str();
+}
+
+}  // namespace
+
+const std::string& TypeLibraryText() {
+  static const std::string text = Build();
+  return text;
+}
+
+}  // namespace corvantile

@@ -1,0 +1,468 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QString>
+#include <algorithm>
+#include <climits>
+#include <set>
+
+#include "automation/MemberTable.h"
+#include "platform/Codec.h"
+#include "platform/Guid.h"
+#include "platform/Registry.h"
+#include "support/ServerFixture.h"
+
+namespace corvantile {
+namespace {
+
+using testing::Arg;
+using testing::LateBound;
+using testing::Server;
+using testing::ServerTest;
+
+std::string RealPath(const char* path) {
+  char resolved[PATH_MAX];
+  return realpath(path, resolved) != nullptr ? resolved : path;
+}
+
+QString ClassKey() {
+  return "CLSID\\" + QString::fromStdString(GuidToString(CLSID_LabelImage));
+}
+
+TEST_F(ServerTest, RegisteredClassIsCreatedByProgIdAndCalledByName) {
+  ASSERT_EQ(Server().Register(), S_OK);
+  std::string error;
+  auto path = host::ResolveProgId("Corvantile.LabelImage", error);
+  ASSERT_TRUE(path) << error;
+  EXPECT_EQ(RealPath(path->c_str()), RealPath(CORVANTILE_LIBRARY_PATH));
+  auto library = host::ServerLibrary::Open(*path, error);
+  ASSERT_NE(library, nullptr) << error;
+  ComPtr<IDispatch> object;
+  ASSERT_EQ(library->CreateObject(object, error), S_OK) << error;
+  LateBound late(library->ole(), *object.get());
+  EXPECT_EQ(late.Call(u"BeginLabel", {Arg::I4(58), Arg::I4(40)}).hr, S_OK);
+  auto width = late.Get(u"Width");
+  EXPECT_EQ(width.hr, S_OK);
+  EXPECT_EQ(width.vt, VT_I4);
+  EXPECT_EQ(width.number, 58);
+}
+
+TEST_F(ServerTest, RegistrationWritesTheClassAndProgIdKeys) {
+  ASSERT_EQ(Server().Register(), S_OK);
+  ClassesRoot root;
+  QString clsid = QString::fromStdString(GuidToString(CLSID_LabelImage));
+  EXPECT_EQ(root.defaultValue(ClassKey()), "LabelImage Object");
+  EXPECT_EQ(root.defaultValue(ClassKey() + "\\ProgID"), "Corvantile.LabelImage");
+  EXPECT_EQ(root.defaultValue(ClassKey() + "\\Version"), "1.6");
+  EXPECT_EQ(root.defaultValue(ClassKey() + "\\TypeLib"),
+            QString::fromStdString(GuidToString(LIBID_Corvantile)));
+  auto server = root.defaultValue(ClassKey() + "\\InprocServer32");
+  ASSERT_TRUE(server);
+  EXPECT_TRUE(server->startsWith('/'));
+  EXPECT_EQ(RealPath(server->toLocal8Bit().constData()), RealPath(CORVANTILE_LIBRARY_PATH));
+  EXPECT_FALSE(root.value(ClassKey() + "\\InprocServer32", "ThreadingModel"));
+  EXPECT_EQ(root.defaultValue("Corvantile.LabelImage"), "LabelImage Object");
+  EXPECT_EQ(root.defaultValue("Corvantile.LabelImage\\Clsid"), clsid);
+}
+
+TEST_F(ServerTest, UnregistrationRemovesTheClassAndProgIdKeys) {
+  ASSERT_EQ(Server().Register(), S_OK);
+  ASSERT_TRUE(ClassesRoot().exists(ClassKey()));
+  ASSERT_EQ(Server().Unregister(), S_OK);
+  ClassesRoot root;
+  EXPECT_FALSE(root.exists(ClassKey()));
+  EXPECT_FALSE(root.exists("Corvantile.LabelImage"));
+  std::string error;
+  EXPECT_FALSE(host::ResolveProgId("Corvantile.LabelImage", error));
+  EXPECT_NE(error.find("not registered"), std::string::npos);
+}
+
+TEST_F(ServerTest, LateBoundFailureArrivesAsAnExceptionWithTheMessage) {
+  auto object = NewObject();
+  LateBound late(ole(), *object.get());
+  auto r = late.Call(u"DrawRectangle",
+                     {Arg::I4(0), Arg::I4(0), Arg::I4(268435456), Arg::I4(5), Arg::I4(1)});
+  EXPECT_EQ(r.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(r.scode, E_UNEXPECTED);
+  EXPECT_EQ(r.source, u"Corvantile.LabelImage");
+  EXPECT_NE(r.description.find(u"Range check error"), std::u16string::npos);
+  // The failure added nothing to the error state (no-printer entry of creation stays).
+  EXPECT_EQ(late.Get(u"ErrorType").number, 2);
+  // A property put that fails the call reaches the host the same way.
+  auto put = late.Put(u"LogFile", Arg::Null());
+  EXPECT_EQ(put.hr, DISP_E_EXCEPTION);
+  EXPECT_NE(put.description.find(u"Null"), std::u16string::npos);
+}
+
+// The interface contract: order, DISPID, member, kind.
+struct Expected {
+  DISPID id;
+  const char* name;
+  MemberKind kind;
+};
+constexpr MemberKind M = MemberKind::Method, G = MemberKind::PropertyGet,
+                     P = MemberKind::PropertyPut;
+const Expected kInterface[] = {
+    {1, "BeginLabel", M},
+    {4, "DrawText", M},
+    {5, "DrawImage", M},
+    {6, "DrawRectangle", M},
+    {8, "DrawBarcode", M},
+    {13, "DrawLine", M},
+    {14, "DrawEllipse", M},
+    {3, "SaveLabelToFile", M},
+    {7, "PreviewLabel", M},
+    {9, "Width", G},
+    {10, "Height", G},
+    {2, "EZPrintLabel", M},
+    {11, "EZSetupDialog", M},
+    {12, "EZSetupOptions", M},
+    {37, "DoForwardPaper", M},
+    {38, "DoBackupPaper", M},
+    {201, "DoCuttingPaper", M},
+    {202, "DoFormFeed", M},
+    {17, "WinPrint", M},
+    {18, "WinPreview", M},
+    {19, "WinBeginNewDocument", M},
+    {20, "WinNewPage", M},
+    {22, "WinAddCurrentLabel", M},
+    {23, "WinSetCustomPageSize", M},
+    {21, "WinDeleteCurrentPage", M},
+    {24, "WinBeginUpdate", M},
+    {25, "WinEndUpdate", M},
+    {16, "WinLoadFromFile", M},
+    {26, "WinSaveToFile", M},
+    {27, "WinDrawText", M},
+    {28, "WinPageHeight", G},
+    {29, "WinPageWidth", G},
+    {15, "WinSetPageSize", M},
+    {31, "Darkness", G},
+    {31, "Darkness", P},
+    {32, "LabelGap", G},
+    {32, "LabelGap", P},
+    {33, "PrintSpeed", G},
+    {33, "PrintSpeed", P},
+    {34, "PrinterType", G},
+    {34, "PrinterType", P},
+    {35, "ForwardPaper", G},
+    {35, "ForwardPaper", P},
+    {36, "BackupPaper", G},
+    {36, "BackupPaper", P},
+    {30, "Port", G},
+    {30, "Port", P},
+    {203, "ErrorDescription", G},
+    {204, "ErrorType", G},
+    {205, "ErrorClear", M},
+    {39, "About", M},
+    {206, "EnableLog", G},
+    {206, "EnableLog", P},
+    {207, "LogFile", G},
+    {207, "LogFile", P},
+};
+
+TEST_F(ServerTest, MemberTableIsTheInterface) {
+  ASSERT_EQ(std::size(kInterface), kMembers.size());
+  auto object = NewObject();
+  LateBound late(ole(), *object.get());
+  for (size_t i = 0; i < kMembers.size(); ++i) {
+    EXPECT_EQ(kMembers[i].dispid, kInterface[i].id) << i;
+    EXPECT_EQ(kMembers[i].name, kInterface[i].name) << i;
+    EXPECT_EQ(kMembers[i].kind, kInterface[i].kind) << i;
+    EXPECT_EQ(late.Id(Utf8ToUtf16(kInterface[i].name)), kInterface[i].id) << kInterface[i].name;
+  }
+}
+
+// An early-bound client calls entry 7 + n of the function table for member n.
+template <class F>
+F Entry(ILabelImage* object, size_t member) {
+  void** table = *reinterpret_cast<void***>(object);
+  return reinterpret_cast<F>(table[7 + member]);
+}
+
+TEST_F(ServerTest, FunctionTableFollowsTheInterfaceOrder) {
+  auto object = NewObject();
+  ComPtr<ILabelImage> label;
+  ASSERT_EQ(object->QueryInterface(IID_ILabelImage, label.putVoid()), S_OK);
+  ILabelImage* p = label.get();
+  using Begin = HRESULT (*)(ILabelImage*, int32_t, int32_t);
+  using GetLong = HRESULT (*)(ILabelImage*, int32_t*);
+  using PutLong = HRESULT (*)(ILabelImage*, int32_t);
+  using GetVariant = HRESULT (*)(ILabelImage*, VARIANT*);
+  using NoArgs = HRESULT (*)(ILabelImage*);
+  auto get = [&](size_t n) {
+    int32_t v = -1;
+    EXPECT_EQ(Entry<GetLong>(p, n)(p, &v), S_OK) << n;
+    return v;
+  };
+  ASSERT_EQ(Entry<Begin>(p, 0)(p, 40, 25), S_OK);  // BeginLabel
+  EXPECT_EQ(get(9), 40);                           // Width
+  EXPECT_EQ(get(10), 25);                          // Height
+  ASSERT_EQ(Entry<PutLong>(p, 34)(p, 3), S_OK);    // Darkness put
+  EXPECT_EQ(get(33), 3);                           // Darkness get
+  ASSERT_EQ(Entry<PutLong>(p, 40)(p, 3), S_OK);    // PrinterType put
+  EXPECT_EQ(get(39), 3);
+  ASSERT_EQ(Entry<PutLong>(p, 46)(p, 7), S_OK);  // Port put
+  EXPECT_EQ(get(45), 7);
+  ASSERT_EQ(Entry<PutLong>(p, 52)(p, 1), S_OK);  // EnableLog put
+  EXPECT_EQ(get(51), 1);
+  ASSERT_EQ(Entry<NoArgs>(p, 49)(p), S_OK);  // ErrorClear
+  EXPECT_EQ(get(48), 0);                     // ErrorType
+  VARIANT description;
+  ole().VariantInit(&description);
+  ASSERT_EQ(Entry<GetVariant>(p, 47)(p, &description), S_OK);  // ErrorDescription
+  EXPECT_EQ(description.vt, VT_BSTR);
+  ole().VariantClear(&description);
+}
+
+TEST_F(ServerTest, NamesAreMatchedWithoutRegardToCase) {
+  auto object = NewObject();
+  LateBound late(ole(), *object.get());
+  for (const char16_t* name : {u"beginlabel", u"BEGINLABEL", u"bEgInLaBeL"})
+    EXPECT_EQ(late.Id(name), 1);
+  EXPECT_EQ(late.Id(u"NoSuchMember"), DISPID_UNKNOWN);
+
+  std::u16string member = u"drawline", p1 = u"linesize", p2 = u"LEFT", bad = u"Colour";
+  OLECHAR* names[] = {member.data(), p1.data(), p2.data()};
+  DISPID ids[3] = {};
+  EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 3, 0, ids), S_OK);
+  EXPECT_EQ(ids[0], 13);
+  EXPECT_EQ(ids[1], 4);
+  EXPECT_EQ(ids[2], 0);
+  OLECHAR* withBad[] = {member.data(), bad.data()};
+  EXPECT_EQ(object->GetIDsOfNames(IID_NULL, withBad, 2, 0, ids), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(ids[0], 13);
+  EXPECT_EQ(ids[1], DISPID_UNKNOWN);
+}
+
+TEST_F(ServerTest, ArgumentsAreCoercedAsAutomationDoes) {
+  auto object = NewObject();
+  LateBound late(ole(), *object.get());
+  ASSERT_EQ(late.Call(u"BeginLabel", {Arg::I2(50), Arg::R8(30.5)}).hr, S_OK);
+  EXPECT_EQ(late.Get(u"Width").number, 50);
+  EXPECT_EQ(late.Get(u"Height").number, 30);  // 30.5 rounds to even
+  ASSERT_EQ(late.Call(u"BeginLabel", {Arg::Str(u" 44 "), Arg::Bool(true)}).hr, S_OK);
+  EXPECT_EQ(late.Get(u"Width").number, 44);
+  EXPECT_EQ(late.Get(u"Height").number, 20);  // True is -1, so the default height
+  ASSERT_EQ(late.Put(u"LogFile", Arg::I4(42)).hr, S_OK);
+  auto log = late.Get(u"LogFile");
+  EXPECT_EQ(log.vt, VT_BSTR);
+  EXPECT_EQ(log.text, u"42");
+  ASSERT_EQ(late.Put(u"Darkness", Arg::Str(u"6")).hr, S_OK);
+  EXPECT_EQ(late.Get(u"Darkness").number, 6);
+
+  // Arguments passed by reference.
+  int32_t width = 33;
+  VARIANT args[2];
+  ole().VariantInit(&args[0]);
+  ole().VariantInit(&args[1]);
+  args[1].vt = VT_BYREF | VT_I4;
+  args[1].plVal = &width;
+  args[0].vt = VT_I4;
+  args[0].lVal = 11;
+  DISPPARAMS params{args, nullptr, 2, 0};
+  ASSERT_EQ(object->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr),
+            S_OK);
+  EXPECT_EQ(late.Get(u"Width").number, 33);
+  EXPECT_EQ(late.Get(u"Height").number, 11);
+}
+
+TEST_F(ServerTest, BadCallsGetTheirDispatchCodes) {
+  auto object = NewObject();
+  LateBound late(ole(), *object.get());
+  struct Case {
+    const char* what;
+    testing::CallResult result;
+    HRESULT hr;
+    uint32_t argument;
+  } cases[] = {
+      {"too few", late.Call(u"BeginLabel", {Arg::I4(1)}), DISP_E_BADPARAMCOUNT, UINT32_MAX},
+      {"too many", late.Call(u"BeginLabel", {Arg::I4(1), Arg::I4(2), Arg::I4(3)}),
+       DISP_E_BADPARAMCOUNT, UINT32_MAX},
+      {"text for a long", late.Call(u"BeginLabel", {Arg::Str(u"abc"), Arg::I4(1)}),
+       DISP_E_TYPEMISMATCH, 1},
+      {"second argument", late.Call(u"BeginLabel", {Arg::I4(1), Arg::Str(u"x")}),
+       DISP_E_TYPEMISMATCH, 0},
+      {"beyond 32 bits", late.Call(u"BeginLabel", {Arg::R8(3e9), Arg::I4(1)}), DISP_E_OVERFLOW, 1},
+      {"null for a long", late.Call(u"BeginLabel", {Arg::Null(), Arg::I4(1)}), DISP_E_TYPEMISMATCH,
+       1},
+      {"left out", late.Call(u"BeginLabel", {Arg::I4(1), Arg::Missing()}), DISP_E_PARAMNOTOPTIONAL,
+       0},
+      {"put of a read-only property", late.Put(u"Width", Arg::I4(5)), DISP_E_MEMBERNOTFOUND,
+       UINT32_MAX},
+      {"get with an argument", late.Call(u"Darkness", {Arg::I4(1)}, DISPATCH_PROPERTYGET),
+       DISP_E_BADPARAMCOUNT, UINT32_MAX},
+      {"method as a property", late.Call(u"ErrorClear", {}, DISPATCH_PROPERTYGET),
+       DISP_E_MEMBERNOTFOUND, UINT32_MAX},
+      {"unknown DISPID", late.Invoke(9999, DISPATCH_METHOD, {}), DISP_E_MEMBERNOTFOUND, UINT32_MAX},
+      {"named arguments", late.Invoke(1, DISPATCH_METHOD, {Arg::I4(1), Arg::I4(2)}, {0, 1}),
+       DISP_E_NONAMEDARGS, UINT32_MAX},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.result.hr, c.hr) << c.what;
+    EXPECT_EQ(c.result.argumentError, c.argument) << c.what;
+  }
+  EXPECT_EQ(late.Get(u"Width").number, 30);  // none of them reached BeginLabel
+}
+
+TEST_F(ServerTest, PropertyGetsAnswerMethodCalls) {
+  auto object = NewObject();
+  LateBound late(ole(), *object.get());
+  auto r = late.Call(u"Height", {}, DISPATCH_METHOD);
+  EXPECT_EQ(r.hr, S_OK);
+  EXPECT_EQ(r.number, 20);
+  auto description = late.Call(u"ErrorDescription", {}, DISPATCH_METHOD | DISPATCH_PROPERTYGET);
+  EXPECT_EQ(description.vt, VT_BSTR);
+  EXPECT_EQ(description.text.substr(0, 10), u"в системе ");
+}
+
+// Members whose operations later work builds; each is removed from here when it lands.
+const std::set<std::string> kNotBuilt = {
+    "DrawText",
+    "DrawImage",
+    "DrawBarcode",
+    "SaveLabelToFile",
+    "PreviewLabel",
+    "EZPrintLabel",
+    "EZSetupDialog",
+    "DoForwardPaper",
+    "DoBackupPaper",
+    "DoCuttingPaper",
+    "DoFormFeed",
+    "WinPrint",
+    "WinPreview",
+    "WinBeginNewDocument",
+    "WinNewPage",
+    "WinAddCurrentLabel",
+    "WinSetCustomPageSize",
+    "WinDeleteCurrentPage",
+    "WinBeginUpdate",
+    "WinEndUpdate",
+    "WinLoadFromFile",
+    "WinSaveToFile",
+    "WinDrawText",
+    "WinPageHeight",
+    "WinPageWidth",
+    "WinSetPageSize",
+    "About",
+};
+
+TEST_F(ServerTest, MembersNotBuiltYetAnswerNotImplemented) {
+  for (const Member& m : kMembers) {
+    auto object = NewObject();
+    LateBound late(ole(), *object.get());
+    std::vector<Arg> args;
+    auto argument = [](ParamType t) {
+      return t == ParamType::Long     ? Arg::I4(1)
+             : t == ParamType::String ? Arg::Str(u"")
+                                      : Arg::Empty();
+    };
+    testing::CallResult r;
+    if (m.kind == MemberKind::PropertyPut) {
+      r = late.Put(Utf8ToUtf16(m.name), argument(m.value));
+    } else {
+      for (const Param& p : m.params)
+        args.push_back(argument(p.type));
+      r = late.Call(Utf8ToUtf16(m.name), args,
+                    m.kind == MemberKind::Method ? DISPATCH_METHOD : DISPATCH_PROPERTYGET);
+    }
+    std::string name(m.name);
+    if (kNotBuilt.count(name)) {
+      EXPECT_EQ(r.hr, DISP_E_EXCEPTION) << name;
+      EXPECT_EQ(r.scode, E_NOTIMPL) << name;
+      EXPECT_EQ(r.description, u"not implemented") << name;
+    } else {
+      EXPECT_EQ(r.hr, S_OK) << name;
+    }
+  }
+}
+
+TEST_F(ServerTest, EarlyBoundFailureLeavesErrorInformation) {
+  auto object = NewObject();
+  ComPtr<ILabelImage> label;
+  ASSERT_EQ(object->QueryInterface(IID_ILabelImage, label.putVoid()), S_OK);
+  ComPtr<ISupportErrorInfo> support;
+  ASSERT_EQ(object->QueryInterface(IID_ISupportErrorInfo, support.putVoid()), S_OK);
+  EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_ILabelImage), S_OK);
+
+  EXPECT_EQ(label->DrawLine(0, 0, -268435457, 0, 1), E_UNEXPECTED);
+  ComPtr<IErrorInfo> info;
+  ASSERT_EQ(ole().GetErrorInfo(0, info.put()), S_OK);
+  BSTR description = nullptr, source = nullptr;
+  ASSERT_EQ(info->GetDescription(&description), S_OK);
+  ASSERT_EQ(info->GetSource(&source), S_OK);
+  EXPECT_NE(ole().Text(description).find(u"Range check error"), std::u16string::npos);
+  EXPECT_EQ(ole().Text(source), u"Corvantile.LabelImage");
+  ole().SysFreeString(description);
+  ole().SysFreeString(source);
+  ComPtr<IErrorInfo> again;
+  EXPECT_EQ(ole().GetErrorInfo(0, again.put()), S_FALSE);  // taking it cleared it
+}
+
+TEST_F(ServerTest, LibraryUnloadsOnlyWithoutObjectsOrLocks) {
+  ASSERT_EQ(Server().CanUnloadNow(), S_OK);
+  {
+    auto object = NewObject();
+    EXPECT_EQ(Server().CanUnloadNow(), S_FALSE);
+    EXPECT_EQ(object->AddRef(), 2u);
+    EXPECT_EQ(object->Release(), 1u);
+  }
+  EXPECT_EQ(Server().CanUnloadNow(), S_OK);
+  ComPtr<IClassFactory> factory;
+  ASSERT_EQ(Server().ClassObject(CLSID_LabelImage, factory), S_OK);
+  EXPECT_EQ(factory->LockServer(1), S_OK);
+  EXPECT_EQ(Server().CanUnloadNow(), S_FALSE);
+  EXPECT_EQ(factory->LockServer(0), S_OK);
+  EXPECT_EQ(Server().CanUnloadNow(), S_OK);
+}
+
+TEST_F(ServerTest, FactoryServesOnlyItsClassWithoutAggregation) {
+  ComPtr<IClassFactory> factory;
+  EXPECT_EQ(Server().ClassObject(IID_IDispatch, factory), CLASS_E_CLASSNOTAVAILABLE);
+  ASSERT_EQ(Server().ClassObject(CLSID_LabelImage, factory), S_OK);
+  auto outer = NewObject();
+  void* object = reinterpret_cast<void*>(1);
+  EXPECT_EQ(factory->CreateInstance(outer.get(), IID_IUnknown, &object), CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(object, nullptr);
+  EXPECT_EQ(factory->CreateInstance(nullptr, IID_IClassFactory, &object), E_NOINTERFACE);
+  EXPECT_EQ(object, nullptr);
+  ComPtr<IUnknown> unknown;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, unknown.putVoid()), S_OK);
+  ComPtr<IDispatch> dispatch;
+  EXPECT_EQ(unknown->QueryInterface(IID_IDispatch, dispatch.putVoid()), S_OK);
+  ComPtr<IErrorInfo> wrong;
+  EXPECT_EQ(unknown->QueryInterface(IID_IErrorInfo, wrong.putVoid()), E_NOINTERFACE);
+}
+
+TEST_F(ServerTest, VersionAndTypeLibraryText) {
+  const auto& v = Server().Version();
+  EXPECT_STREQ(v.productName, "Quendrik");
+  EXPECT_STREQ(v.fileDescription, "Quendrik");
+  const uint16_t version[4] = {1, 6, 0, 0};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(v.fileVersion[i], version[i]);
+    EXPECT_EQ(v.productVersion[i], version[i]);
+  }
+  std::string idl = Server().TypeLibraryText();
+  for (const char* expected :
+       {"library Corvantile", "helpstring(\"Quendrik\")", "version(1.6)",
+        "helpstring(\"Dispatch interface for LabelImage Object\")", "dual", "oleautomation",
+        "interface ILabelImage: IDispatch", "helpstring(\"LabelImage Object\")", "appobject",
+        "predeclid", "[default] interface ILabelImage;",
+        "uuid(E92B59C3-1C08-4D3C-95D1-E390E99ECDDA)",
+        "[id(0x00000001)]\n    HRESULT _stdcall BeginLabel([in] long Width, [in] long Height);",
+        "[propget, id(0x00000009)]\n    HRESULT _stdcall Width([out, retval] long* Value);",
+        "[propput, id(0x000000CF)]\n    HRESULT _stdcall LogFile([in] VARIANT Value);",
+        "HRESULT _stdcall EZPrintLabel([in] long CopyCount, [in] VARIANT DestinationType, "
+        "[in] VARIANT Destination);"})
+    EXPECT_NE(idl.find(expected), std::string::npos) << expected;
+  // Every member, in interface order.
+  size_t at = 0;
+  for (const Member& m : kMembers) {
+    size_t found = idl.find("HRESULT _stdcall " + std::string(m.name) + "(", at);
+    ASSERT_NE(found, std::string::npos) << m.name;
+    at = found + 1;
+  }
+}
+
+}  // namespace
+}  // namespace corvantile

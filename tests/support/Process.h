@@ -1,0 +1,35 @@
+// Runs a program to completion and collects what it wrote.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace corvantile::testing {
+
+struct ProcessResult {
+  int status = -1;  // exit status, -1 when it did not exit normally
+  std::string out;
+  std::string err;
+};
+
+ProcessResult RunCapture(const std::vector<std::string>& argv, const std::string& input = {});
+
+// A fresh temporary folder, removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  // Writes a file inside the folder and returns its path.
+  std::string write(const std::string& name, const std::string& content) const;
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+
+}  // namespace corvantile::testing
