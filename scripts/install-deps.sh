@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   libcups2-dev cups
   fonts-liberation2 fonts-dejavu-core
+  netpbm
   googletest libgtest-dev libbenchmark-dev
 )
 

@@ -134,8 +134,9 @@ HRESULT LabelImageObject::get_Width(int32_t* Value) {
 HRESULT LabelImageObject::get_Height(int32_t* Value) {
   return label_->get_Height(Value);
 }
-HRESULT LabelImageObject::EZPrintLabel(int32_t, VARIANT, VARIANT) {
-  return NotImplemented();
+HRESULT LabelImageObject::EZPrintLabel(int32_t CopyCount, VARIANT DestinationType,
+                                       VARIANT Destination) {
+  return label_->EZPrintLabel(CopyCount, DestinationType, Destination);
 }
 HRESULT LabelImageObject::EZSetupDialog() {
   return NotImplemented();
@@ -146,17 +147,19 @@ HRESULT LabelImageObject::EZSetupOptions(int32_t Darkness, int32_t LabelGap, int
   return label_->EZSetupOptions(Darkness, LabelGap, PrintSpeed, PrinterType, ForwardPaper,
                                 BackupPaper);
 }
-HRESULT LabelImageObject::DoForwardPaper(int32_t, VARIANT, VARIANT) {
-  return NotImplemented();
+HRESULT LabelImageObject::DoForwardPaper(int32_t Value, VARIANT DestinationType,
+                                         VARIANT Destination) {
+  return label_->DoForwardPaper(Value, DestinationType, Destination);
 }
-HRESULT LabelImageObject::DoBackupPaper(int32_t, VARIANT, VARIANT) {
-  return NotImplemented();
+HRESULT LabelImageObject::DoBackupPaper(int32_t Value, VARIANT DestinationType,
+                                        VARIANT Destination) {
+  return label_->DoBackupPaper(Value, DestinationType, Destination);
 }
-HRESULT LabelImageObject::DoCuttingPaper(VARIANT, VARIANT) {
-  return NotImplemented();
+HRESULT LabelImageObject::DoCuttingPaper(VARIANT DestinationType, VARIANT Destination) {
+  return label_->DoCuttingPaper(DestinationType, Destination);
 }
-HRESULT LabelImageObject::DoFormFeed(VARIANT, VARIANT) {
-  return NotImplemented();
+HRESULT LabelImageObject::DoFormFeed(VARIANT DestinationType, VARIANT Destination) {
+  return label_->DoFormFeed(DestinationType, Destination);
 }
 HRESULT LabelImageObject::WinPrint() {
   return NotImplemented();

@@ -106,6 +106,49 @@ HRESULT TLabelImage::get_Height(int32_t* Value) {
   return Get(errorInfo_, Value, [&] { return DotsToMillimetres(picture_.height()); });
 }
 
+HRESULT TLabelImage::EZPrintLabel(int32_t CopyCount, const VARIANT& DestinationType,
+                                  const VARIANT& Destination) {
+  return Run(errorInfo_, ClearsFirst("EZPrintLabel"), [&] {
+    int32_t copies = CopyCount > 0 ? CopyCount : 0;
+    DestinationTexts texts = MakeDestinationTexts(DestinationType, Destination);
+    thermalPrinter_->PrintLabel(picture_, copies, texts.destination, texts.type);
+  });
+}
+
+HRESULT TLabelImage::DoForwardPaper(int32_t Value, const VARIANT& DestinationType,
+                                    const VARIANT& Destination) {
+  return Run(errorInfo_, ClearsFirst("DoForwardPaper"), [&] {
+    if (Value < 1 || Value > 29) return;
+    DestinationTexts texts = MakeDestinationTexts(DestinationType, Destination);
+    thermalPrinter_->SendCommand(FeedForwardCommand(Value), texts.type, texts.destination);
+  });
+}
+
+HRESULT TLabelImage::DoBackupPaper(int32_t Value, const VARIANT& DestinationType,
+                                   const VARIANT& Destination) {
+  return Run(errorInfo_, ClearsFirst("DoBackupPaper"), [&] {
+    if (Value < 1 || Value > 29) return;
+    DestinationTexts texts = MakeDestinationTexts(DestinationType, Destination);
+    thermalPrinter_->SendCommand(FeedBackwardCommand(Value), texts.type, texts.destination);
+  });
+}
+
+HRESULT TLabelImage::DoCuttingPaper(const VARIANT& DestinationType, const VARIANT& Destination) {
+  return Run(errorInfo_, ClearsFirst("DoCuttingPaper"), [&] {
+    std::string command = CuttingCommand(thermalPrinter_->Options().PrinterType);
+    DestinationTexts texts = MakeDestinationTexts(DestinationType, Destination);
+    thermalPrinter_->SendCommand(command, texts.type, texts.destination);
+  });
+}
+
+HRESULT TLabelImage::DoFormFeed(const VARIANT& DestinationType, const VARIANT& Destination) {
+  return Run(errorInfo_, ClearsFirst("DoFormFeed"), [&] {
+    std::string command = FormFeedCommand(thermalPrinter_->Options().PrinterType);
+    DestinationTexts texts = MakeDestinationTexts(DestinationType, Destination);
+    thermalPrinter_->SendCommand(command, texts.type, texts.destination);
+  });
+}
+
 HRESULT TLabelImage::EZSetupOptions(int32_t Darkness, int32_t LabelGap, int32_t PrintSpeed,
                                     int32_t PrinterType, int32_t ForwardPaper,
                                     int32_t BackupPaper) {

@@ -39,6 +39,13 @@ class TLabelImage {
   HRESULT get_Width(int32_t* Value);
   HRESULT get_Height(int32_t* Value);
 
+  HRESULT EZPrintLabel(int32_t CopyCount, const VARIANT& DestinationType,
+                       const VARIANT& Destination);
+  HRESULT DoForwardPaper(int32_t Value, const VARIANT& DestinationType, const VARIANT& Destination);
+  HRESULT DoBackupPaper(int32_t Value, const VARIANT& DestinationType, const VARIANT& Destination);
+  HRESULT DoCuttingPaper(const VARIANT& DestinationType, const VARIANT& Destination);
+  HRESULT DoFormFeed(const VARIANT& DestinationType, const VARIANT& Destination);
+
   HRESULT EZSetupOptions(int32_t Darkness, int32_t LabelGap, int32_t PrintSpeed,
                          int32_t PrinterType, int32_t ForwardPaper, int32_t BackupPaper);
   HRESULT get_Darkness(int32_t* Value);
@@ -67,6 +74,7 @@ class TLabelImage {
   // For the layers above and for tests: the current picture, settings and error state.
   const Picture& LabelPicture() const { return picture_; }
   const TThermalPrinter& ThermalPrinter() const { return *thermalPrinter_; }
+  TThermalPrinter& ThermalPrinter() { return *thermalPrinter_; }
   const TErrorInfo& ErrorInfo() const { return errorInfo_; }
   bool HasPagePrinter() const { return pagePrinter_ != nullptr; }
 

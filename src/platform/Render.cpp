@@ -109,16 +109,19 @@ void PlayPicture(const Picture& picture, QPainter& painter, const QRectF& target
 }
 
 QImage RenderPicture(const Picture& picture) {
-  CheckBitmapSize(picture.width(), picture.height());
-  if (picture.width() == 0 || picture.height() == 0) return QImage();
-  QImage image(picture.width(), picture.height(), QImage::Format_RGB32);
+  return RenderPicture(picture, picture.width(), picture.height());
+}
+
+QImage RenderPicture(const Picture& picture, int32_t width, int32_t height) {
+  CheckBitmapSize(width, height);
+  if (width == 0 || height == 0) return QImage();
+  QImage image(width, height, QImage::Format_RGB32);
   if (image.isNull())
-    throw ResourceFailure("Out of memory: cannot allocate a bitmap of " +
-                          std::to_string(picture.width()) + " x " +
-                          std::to_string(picture.height()) + " pixels");
+    throw ResourceFailure("Out of memory: cannot allocate a bitmap of " + std::to_string(width) +
+                          " x " + std::to_string(height) + " pixels");
   image.fill(Qt::white);
   QPainter painter(&image);
-  PlayPicture(picture, painter, QRectF(0, 0, picture.width(), picture.height()));
+  PlayPicture(picture, painter, QRectF(0, 0, width, height));
   painter.end();
   return image;
 }

@@ -21,6 +21,8 @@ void CheckBitmapSize(int64_t width, int64_t height);
 
 // An RGB32 image of the picture's size, white first, the picture mapped exactly onto it.
 QImage RenderPicture(const Picture& picture);
+// The same onto an image of another size: the picture is scaled to fill it.
+QImage RenderPicture(const Picture& picture, int32_t width, int32_t height);
 
 // Plays the picture onto a painter, its (0, 0)-(width, height) mapped onto target.
 void PlayPicture(const Picture& picture, QPainter& painter, const QRectF& target);

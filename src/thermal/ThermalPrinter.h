@@ -8,9 +8,32 @@
 #include <string_view>
 #include <utility>
 
+#include "corvantile/com.h"
+#include "platform/Devices.h"
+#include "platform/Picture.h"
 #include "thermal/ThermalPrinterTypes.h"
 
 namespace corvantile {
+
+// The destination keywords, compared trimmed and with ASCII letters upper-cased.
+enum class Destination { Port, Raw, FileAppend, FileRewrite, Unknown };
+Destination SelectDestination(std::string_view destinationType);
+
+// The two texts a print or paper command hands on (Windows-1251): the destination type as given
+// and the destination, which for PORT is "LPT" followed by the caller's text.
+struct DestinationTexts {
+  std::string type;
+  std::string destination;
+};
+// The type is converted strictly (a null variant is a ConversionFailure), the destination
+// leniently (null or empty gives an empty text); both are trimmed.
+DestinationTexts MakeDestinationTexts(const VARIANT& destinationType, const VARIANT& destination);
+
+// Paper-motion commands.
+std::string FeedForwardCommand(int32_t millimetres);
+std::string FeedBackwardCommand(int32_t millimetres);
+std::string CuttingCommand(std::string_view printerType);
+std::string FormFeedCommand(std::string_view printerType);
 
 // The six values EZSetupOptions applies, in the order it applies them.
 struct ThermalSetup {
@@ -67,9 +90,34 @@ class TThermalPrinter {
 
   void SetupOptions(const ThermalSetup& setup);
 
+  // Checks the width, builds the script of the printer type and sends it to the destination
+  // (texts in Windows-1251); true when it arrived. Failures go to the error state.
+  bool PrintLabel(const Picture& picture, int32_t copies, const std::string& destination,
+                  const std::string& destinationType);
+  // Sends a ready command to a PORT or RAW destination.
+  bool SendCommand(std::string_view command, const std::string& destinationType,
+                   const std::string& destination);
+
+  // The writers: true on success; failures are recorded in the error state.
+  bool WriteToPort(std::string_view script);
+  bool WriteToPrinter(const std::string& printerName, std::string_view script);
+  bool WriteToFile(const std::string& fileName, std::string_view script, bool rewrite);
+  bool WriteLogLine(std::string_view line);
+  // The job-log line for a job of this size going to the destination part given.
+  std::string JobLogLine(std::string_view destinationPart, size_t size) const;
+
+  const std::string& SystemErrorText() const { return systemErrorText_; }
+  // Only tests shorten the port's write time-outs.
+  void SetPortTimeouts(const PortTimeouts& timeouts) { portTimeouts_ = timeouts; }
+
  private:
+  void FetchSystemError(int errorNumber);
+  void LogJob(std::string_view destinationPart, size_t size);
+
   TThermalPrinterOptions options_;
   TErrorInfo& errorInfo_;
+  std::string systemErrorText_;  // Windows-1251
+  PortTimeouts portTimeouts_;
 };
 
 // Integer text as the platform's string-to-integer conversion reads it (optional blanks before,

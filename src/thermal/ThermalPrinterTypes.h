@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace corvantile {
 
@@ -18,6 +19,11 @@ struct TErrorInfo {
   }
   // Records a failed operation: error type 1 and the description given in UTF-8.
   void Fail(std::string_view descriptionUtf8);
+  // The same with a description already in Windows-1251.
+  void FailCp1251(std::string descriptionCp1251) {
+    Description = std::move(descriptionCp1251);
+    ErrorType = 1;
+  }
 };
 
 inline constexpr std::string_view kPrinterEz2 = "EZ2";

@@ -322,12 +322,9 @@ const std::set<std::string> kNotBuilt = {
     "DrawBarcode",
     "SaveLabelToFile",
     "PreviewLabel",
-    "EZPrintLabel",
+
     "EZSetupDialog",
-    "DoForwardPaper",
-    "DoBackupPaper",
-    "DoCuttingPaper",
-    "DoFormFeed",
+
     "WinPrint",
     "WinPreview",
     "WinBeginNewDocument",

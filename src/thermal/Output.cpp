@@ -1,0 +1,256 @@
+// Where thermal jobs go: a parallel port, a raw job of a spooled printer or a file, each job
+// logged when logging is on; and the print and paper-motion commands that use them.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "platform/Codec.h"
+#include "platform/Failure.h"
+#include "platform/Spooler.h"
+#include "platform/SystemError.h"
+#include "platform/Variant.h"
+#include "thermal/CitizenScript.h"
+#include "thermal/EZScript.h"
+#include "thermal/ThermalPrinter.h"
+
+namespace corvantile {
+namespace {
+
+constexpr const char* kDocumentName = "Quendrik document";
+constexpr const char* kBadDestinationType = "не верно задан параметр Тип_вывода";
+constexpr const char* kEz2TooWide =
+    "не верно задана ширина этикетки, для термопринтера EZ2/BZB2 максимально допустимая "
+    "ширина этикетки составляет 58 мм.";
+constexpr const char* kScriptFileFailed = "ошибка при сохранении файла скрипта";
+constexpr const char* kException = " произошла исключительная ситуация : ";
+
+std::string Cp(std::string_view utf8) {
+  return Utf8ToCp1251(utf8);
+}
+std::string PathOf(std::string_view cp1251) {
+  return Cp1251ToUtf8(cp1251);
+}
+
+// Writes all bytes; 0 or the error number.
+int WriteAll(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// A file descriptor closed on every path.
+class File {
+ public:
+  explicit File(int fd) : fd_(fd) {}
+  ~File() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  int get() const { return fd_; }
+  // 0 or the error number of the close.
+  int close() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd >= 0 && ::close(fd) != 0 ? errno : 0;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string LocaleText(const char* format, const std::tm& when) {
+  char buffer[128];
+  size_t n = std::strftime(buffer, sizeof buffer, format, &when);
+  return Cp(std::string_view(buffer, n));
+}
+
+}  // namespace
+
+Destination SelectDestination(std::string_view destinationType) {
+  std::string key = UpperAscii(TrimControls(destinationType));
+  if (key == "PORT") return Destination::Port;
+  if (key == "RAW") return Destination::Raw;
+  if (key == "FILE_APPEND") return Destination::FileAppend;
+  if (key == "FILE_REWRITE") return Destination::FileRewrite;
+  return Destination::Unknown;
+}
+
+DestinationTexts MakeDestinationTexts(const VARIANT& destinationType, const VARIANT& destination) {
+  DestinationTexts texts;
+  texts.type = ToCp1251(VariantToText(destinationType));
+  VARTYPE kind = destination.vt & VT_TYPEMASK;
+  std::string value =
+      kind == VT_NULL || kind == VT_EMPTY ? std::string() : ToCp1251(VariantToText(destination));
+  value = std::string(TrimControls(std::string_view(value)));
+  texts.destination = SelectDestination(texts.type) == Destination::Port ? "LPT" + value : value;
+  return texts;
+}
+
+std::string FeedForwardCommand(int32_t millimetres) {
+  return std::string{kEsc, 'f'} + TwoDigits(millimetres);
+}
+std::string FeedBackwardCommand(int32_t millimetres) {
+  return std::string{kEsc, 'R'} + TwoDigits(millimetres);
+}
+std::string CuttingCommand(std::string_view printerType) {
+  return printerType == kPrinterCitizen521 ? std::string("\x02V1\r\n\x02o")
+                                           : std::string{kEsc, 'C'};
+}
+std::string FormFeedCommand(std::string_view printerType) {
+  return printerType == kPrinterCitizen521 ? std::string(
+                                                 "\x02"
+                                                 "F")
+                                           : std::string{kFormFeed};
+}
+
+void TThermalPrinter::FetchSystemError(int errorNumber) {
+  systemErrorText_ = Cp(corvantile::SystemErrorText(errorNumber));
+}
+
+std::string TThermalPrinter::JobLogLine(std::string_view destinationPart, size_t size) const {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return "Job started : " + LocaleText("%x", local) + "-" + LocaleText("%X", local) +
+         " printer type : " + options_.PrinterType + std::string(destinationPart) +
+         ", size in bytes : " + std::to_string(size);
+}
+
+bool TThermalPrinter::WriteLogLine(std::string_view line) {
+  std::string path = PathOf(options_.LogFile);
+  File file(::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+  int error = file.get() < 0 ? errno : 0;
+  if (error == 0) error = WriteAll(file.get(), std::string(line) + "\r\n");
+  if (error == 0) error = file.close();
+  if (error == 0) return true;
+  errorInfo_.FailCp1251(Cp(kException) + Cp("Cannot write the job log \"") + options_.LogFile +
+                        "\": " + Cp(corvantile::SystemErrorText(error)));
+  return false;
+}
+
+void TThermalPrinter::LogJob(std::string_view destinationPart, size_t size) {
+  if (options_.EnableLog == 1) WriteLogLine(JobLogLine(destinationPart, size));
+}
+
+bool TThermalPrinter::WriteToPort(std::string_view script) {
+  const std::string port = options_.Port;
+  PortHandle handle;
+  if (int error = handle.open(port); error != 0) {
+    FetchSystemError(error);
+    errorInfo_.FailCp1251(Cp("не удалось открыть порт ") + port + ". " + systemErrorText_);
+    return false;
+  }
+  try {
+    LogJob(", destination : parallel port " + port, script.size());
+    bool ok = true;
+    if (int error = handle.write(script, portTimeouts_); error != 0) {
+      FetchSystemError(error);
+      errorInfo_.FailCp1251(Cp("не удалось записать данные в порт ") + port + ". " +
+                            systemErrorText_);
+      ok = false;
+    }
+    handle.flushAndClose();
+    return ok;
+  } catch (const std::exception& e) {
+    handle.flushAndClose();
+    errorInfo_.FailCp1251(Cp(kException) + Cp(e.what()));
+    return false;
+  }
+}
+
+bool TThermalPrinter::WriteToPrinter(const std::string& printerName, std::string_view script) {
+  try {
+    RawPrinter printer;
+    if (!printer.open(PathOf(printerName))) {
+      systemErrorText_ = Cp(printer.error());
+      errorInfo_.FailCp1251(Cp("не удалось получить доступ к принтеру ") + printerName + ". " +
+                            systemErrorText_);
+      return false;
+    }
+    LogJob(", destination : RAW " + printerName, script.size());
+    if (!printer.send(kDocumentName, script)) {
+      // The spooler says why a job was refused; report it like a refused port write.
+      systemErrorText_ = Cp(printer.error());
+      errorInfo_.FailCp1251(Cp("не удалось записать данные в принтер ") + printerName + ". " +
+                            systemErrorText_);
+      return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    errorInfo_.FailCp1251(Cp(e.what()));
+    return false;
+  }
+}
+
+bool TThermalPrinter::WriteToFile(const std::string& fileName, std::string_view script,
+                                  bool rewrite) {
+  std::string path = PathOf(fileName);
+  int flags = rewrite ? O_WRONLY | O_CREAT | O_TRUNC : O_RDWR | O_CREAT;
+  // Not blocking on the open, so a pipe nobody reads fails instead of waiting forever.
+  File file(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666));
+  if (file.get() < 0) {
+    errorInfo_.Fail(kScriptFileFailed);
+    return false;
+  }
+  fcntl(file.get(), F_SETFL, fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+  lseek(file.get(), 0, SEEK_END);
+  LogJob(", destination : file " + fileName, script.size());
+  // A write the disk refuses is a failure here too, not a silently short file.
+  if (WriteAll(file.get(), script) != 0 || file.close() != 0) {
+    errorInfo_.Fail(kScriptFileFailed);
+    return false;
+  }
+  return true;
+}
+
+bool TThermalPrinter::PrintLabel(const Picture& picture, int32_t copies,
+                                 const std::string& destination,
+                                 const std::string& destinationType) {
+  if (options_.PrinterType == kPrinterEz2 && options_.LabelWidth > 58) {
+    errorInfo_.Fail(kEz2TooWide);
+    return false;
+  }
+  std::string script = options_.PrinterType == kPrinterCitizen521
+                           ? BuildCitizenScript(picture, copies)
+                           : BuildEZScript(picture, copies, options_);
+  std::string trimmed(TrimControls(std::string_view(destination)));
+  switch (SelectDestination(destinationType)) {
+    case Destination::Port:
+      options_.Port = destination;
+      return WriteToPort(script);
+    case Destination::Raw:
+      return WriteToPrinter(UpperAscii(std::string_view(trimmed)), script);
+    case Destination::FileAppend:
+      return WriteToFile(trimmed, script, false);
+    case Destination::FileRewrite:
+      return WriteToFile(trimmed, script, true);
+    case Destination::Unknown:
+      break;
+  }
+  errorInfo_.Fail(kBadDestinationType);
+  return false;
+}
+
+bool TThermalPrinter::SendCommand(std::string_view command, const std::string& destinationType,
+                                  const std::string& destination) {
+  switch (SelectDestination(destinationType)) {
+    case Destination::Port:
+      options_.Port = destination;
+      return WriteToPort(command);
+    case Destination::Raw:
+      return WriteToPrinter(UpperAscii(TrimControls(std::string_view(destination))), command);
+    default:
+      errorInfo_.Fail(kBadDestinationType);
+      return false;
+  }
+}
+
+}  // namespace corvantile
