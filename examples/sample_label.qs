@@ -1,19 +1,30 @@
-' The sample label, composed through the automation interface by name.
+' The sample label, composed through the automation interface by name and printed to files:
+' one script for each printer family, with no printer attached.
 BeginLabel 58, 40
 DrawRectangle 1, 1, 57, 39, 8
 DrawLine 4, 20, 54, 20, 16
 DrawEllipse 10, 4, 48, 16, 3
 DrawEllipse 24, 24, 34, 36, 0
 
-' Thermal settings: darkness, gap, speed, EZ4, 5 mm forward after printing.
-EZSetupOptions 7, 3, 1, 2, 5, 0
-Port = 2
+' Thermal settings: darkness, gap, speed, type, 5 mm forward after printing; a job log.
+EZSetupOptions 7, 3, 1, 1, 5, 0
 EnableLog = 1
 LogFile = "out/thermal.log"
 
-Print Width
-Print Height
-Print PrinterType
-Print Darkness
-Print Port
+' EZ2 (58 mm is its widest label), two copies.
+EZPrintLabel 2, "FILE_REWRITE", "out/sample-ez2.prn"
 Print ErrorType
+PrinterType = 2
+EZPrintLabel 1, "FILE_REWRITE", "out/sample-ez4.prn"
+PrinterType = 3
+EZPrintLabel 3, "FILE_REWRITE", "out/sample-citizen521.prn"
+Print ErrorType
+
+' Paper motion goes to a port; the main job maps LPT1 to out/lpt1.bin.
+DoCuttingPaper "PORT", 1
+DoFormFeed "PORT", 1
+PrinterType = 1
+DoForwardPaper 5, "PORT", 1
+DoBackupPaper 3, "PORT", 1
+Print ErrorDescription
+Print Port

@@ -9,6 +9,10 @@ bash scripts/build.sh
 build_dir=${BUILD_DIR:-build}
 export QUENDRIK_REGISTRY=${QUENDRIK_REGISTRY:-$PWD/$build_dir/classes.ini}
 mkdir -p out
+# A plain file stands in for the parallel port of the paper commands.
+: > out/lpt1.bin
+export QUENDRIK_PORT_LPT1=$PWD/out/lpt1.bin
+rm -f out/thermal.log
 "$build_dir/bin/quendrik" --register
 for script in examples/*.qs; do
   echo "== $script"

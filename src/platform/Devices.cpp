@@ -101,7 +101,8 @@ int PortHandle::open(std::string_view portName) {
   if (!path) return ENOENT;
   // Never create: a port that is not there is an error. Non-blocking, so that neither the open
   // nor a write can hang past the deadline.
-  int fd = ::open(path->c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  // Appending lets a plain file stand in for a device and keep every job.
+  int fd = ::open(path->c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int error = errno == EWOULDBLOCK ? EBUSY : errno;

@@ -40,8 +40,13 @@ bool RawPrinter::open(const std::string& printerName) {
   cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printerName.c_str(), nullptr);
   if (dest == nullptr) {
     error_ = LastError();
-    if (error_.empty() || cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE)
-      error_ = "The printer or class does not exist.";
+    // libcups answers "not found" also when there is no scheduler to ask; say which it was.
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                5000, nullptr);
+    if (http == nullptr)
+      error_ = std::string("The print scheduler ") + cupsServer() + " cannot be reached.";
+    else
+      httpClose(http);
     return false;
   }
   name_ = dest->name;  // the server's own spelling of the queue name

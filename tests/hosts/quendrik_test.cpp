@@ -107,6 +107,28 @@ TEST_F(QuendrikTest, ErrorsNameTheScriptLineAndMember) {
   }
 }
 
+TEST_F(QuendrikTest, PrintsAndMovesPaperByName) {
+  std::string port = dir_.write("lpt8.bin", "");
+  setenv("QUENDRIK_PORT_LPT8", port.c_str(), 1);
+  std::string prn = dir_.file("label.prn");
+  auto r = Script("EZPrintLabel 1, \"FILE_REWRITE\", \"" + prn +
+                  "\"\nPrint ErrorType\n"
+                  "DoFormFeed \"PORT\", 8\nDoForwardPaper 7, \"PORT\", \"8\"\nPrint Port\n"
+                  "EZPrintLabel 1, \"FILE\", \"x\"\nPrint ErrorDescription\n"
+                  "EZPrintLabel 1, Null, \"x\"\n");
+  unsetenv("QUENDRIK_PORT_LPT8");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "0\n8\nне верно задан параметр Тип_вывода\n");
+  EXPECT_EQ(Reported(r),
+            "s.qs:8: EZPrintLabel: Could not convert variant of type (Null) into type (String)\n");
+  std::string script = testing::ReadFile(prn);
+  EXPECT_EQ(script.size(), 5456u);
+  EXPECT_EQ(script.substr(0, 5), "\x1BQ032");
+  EXPECT_EQ(testing::ReadFile(port),
+            "\x0C\x1B"
+            "f07");
+}
+
 TEST_F(QuendrikTest, KeepGoingReportsEveryFailure) {
   auto r = Script("Frobnicate\nBeginLabel 30\nBeginLabel 31, 21\nPrint Width\n", {"--keep-going"});
   EXPECT_EQ(r.status, 1);
