@@ -3,8 +3,20 @@
 BeginLabel 58, 40
 DrawRectangle 1, 1, 57, 39, 8
 DrawLine 4, 20, 54, 20, 16
-DrawEllipse 10, 4, 48, 16, 3
+DrawEllipse 10, 9, 48, 18, 3
 DrawEllipse 24, 24, 34, 36, 0
+DrawText 2, 2, 56, 8, "Этикетка №1 — Label", "Liberation Sans", 10, "bold", 204, 0, 3, 3, 0, 0
+DrawText 2, 22, 22, 38, "Text in a box wraps at word boundaries and is justified.", "DejaVu Sans", 7, "", 0, 0, 4, 1, 0, 1
+DrawText 50, 22, 56, 38, "90°", "Liberation Sans", 9, "italic", 204, 90, 3, 3, 0, 0
+DrawImage "examples/logo.bmp", 37, 22, 49, 31, 15
+Print ErrorDescription
+
+' The label as image files, one of each form.
+SaveLabelToFile "out/sample.wmf"
+SaveLabelToFile "out/sample.bmp"
+SaveLabelToFile "out/sample.pcx"
+SaveLabelToFile "out/sample.emf"
+Print ErrorDescription
 
 ' Thermal settings: darkness, gap, speed, type, 5 mm forward after printing; a job log.
 EZSetupOptions 7, 3, 1, 1, 5, 0

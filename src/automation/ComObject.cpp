@@ -6,6 +6,7 @@
 #include "automation/ErrorInfo.h"
 #include "automation/Server.h"
 #include "platform/Codec.h"
+#include "platform/Variant.h"
 
 namespace corvantile {
 namespace {
@@ -99,12 +100,17 @@ HRESULT LabelImageObject::Invoke(DISPID member, REFIID, LCID, uint16_t flags, DI
 HRESULT LabelImageObject::BeginLabel(int32_t Width, int32_t Height) {
   return label_->BeginLabel(Width, Height);
 }
-HRESULT LabelImageObject::DrawText(int32_t, int32_t, int32_t, int32_t, BSTR, BSTR, int32_t, BSTR,
-                                   int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
-  return NotImplemented();
+HRESULT LabelImageObject::DrawText(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+                                   BSTR Text, BSTR FontName, int32_t FontSize, BSTR FontStyle,
+                                   int32_t FontCharSet, int32_t Rotation, int32_t HAlign,
+                                   int32_t VAlign, int32_t WordWrap, int32_t WordBreak) {
+  return label_->DrawText(Left, Top, Right, Bottom, Bstr::View(Text), Bstr::View(FontName),
+                          FontSize, Bstr::View(FontStyle), FontCharSet, Rotation, HAlign, VAlign,
+                          WordWrap, WordBreak);
 }
-HRESULT LabelImageObject::DrawImage(BSTR, int32_t, int32_t, int32_t, int32_t, int32_t) {
-  return NotImplemented();
+HRESULT LabelImageObject::DrawImage(BSTR FileName, int32_t Left, int32_t Top, int32_t Right,
+                                    int32_t Bottom, int32_t Rotation) {
+  return label_->DrawImage(Bstr::View(FileName), Left, Top, Right, Bottom, Rotation);
 }
 HRESULT LabelImageObject::DrawRectangle(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
                                         int32_t LineSize) {
@@ -122,8 +128,8 @@ HRESULT LabelImageObject::DrawEllipse(int32_t Left, int32_t Top, int32_t Right, 
                                       int32_t LineSize) {
   return label_->DrawEllipse(Left, Top, Right, Bottom, LineSize);
 }
-HRESULT LabelImageObject::SaveLabelToFile(BSTR) {
-  return NotImplemented();
+HRESULT LabelImageObject::SaveLabelToFile(BSTR FileName) {
+  return label_->SaveLabelToFile(Bstr::View(FileName));
 }
 HRESULT LabelImageObject::PreviewLabel() {
   return NotImplemented();

@@ -1,11 +1,16 @@
 #include "automation/LabelImage.h"
 
+#include <sys/stat.h>
+
 #include <exception>
 #include <new>
 
 #include "automation/ErrorInfo.h"
 #include "automation/MemberTable.h"
+#include "label/Export.h"
+#include "label/Image.h"
 #include "label/LabelPicture.h"
+#include "label/Text.h"
 #include "platform/Codec.h"
 #include "platform/Failure.h"
 #include "platform/Rounding.h"
@@ -75,6 +80,85 @@ void TLabelImage::BeginLabelWork(int32_t Width, int32_t Height) {
 
 HRESULT TLabelImage::BeginLabel(int32_t Width, int32_t Height) {
   return Run(errorInfo_, ClearsFirst("BeginLabel"), [&] { BeginLabelWork(Width, Height); });
+}
+
+HRESULT TLabelImage::DrawText(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+                              std::u16string_view Text, std::u16string_view FontName,
+                              int32_t FontSize, std::u16string_view FontStyle, int32_t FontCharSet,
+                              int32_t Rotation, int32_t HAlign, int32_t VAlign, int32_t WordWrap,
+                              int32_t WordBreak) {
+  return Run(errorInfo_, ClearsFirst("DrawText"), [&] {
+    try {
+      TextBlock block{Left, Top, Right, Bottom, std::u16string(Text)};
+      switch (HAlign) {
+        case 1:
+          block.hAlign = corvantile::HAlign::Left;
+          break;
+        case 2:
+          block.hAlign = corvantile::HAlign::Right;
+          break;
+        case 3:
+          block.hAlign = corvantile::HAlign::Centre;
+          break;
+        case 4:
+          block.hAlign = corvantile::HAlign::Justify;
+          break;
+        default:
+          // An unknown code is shown to the user, then the text is left-aligned.
+          ui::ShowMessage({.caption = "Quendrik", .text = QString::number(HAlign)});
+          block.hAlign = corvantile::HAlign::Left;
+      }
+      block.vAlign = VAlign == 2   ? corvantile::VAlign::Bottom
+                     : VAlign == 3 ? corvantile::VAlign::Centre
+                                   : corvantile::VAlign::Top;
+      // The argument named WordWrap breaks words, the one named WordBreak wraps lines.
+      block.wordBreak = WordWrap == 1;
+      block.lineWrap = WordBreak == 1;
+      corvantile::FontStyle style = ParseFontStyle(FontStyle);
+      block.font = FontSpec{Utf16ToUtf8(FontName),
+                            PointsToDots(FontSize),
+                            style.bold,
+                            style.italic,
+                            style.underline,
+                            style.strikeOut,
+                            CharSetOrCyrillic(FontCharSet)};
+      block.rotation = Rotation;
+      DrawTextBlock(picture_, block);
+    } catch (const std::exception& e) {
+      errorInfo_.Fail(std::string("ошибка печати текста : ") + e.what());
+    }
+  });
+}
+
+HRESULT TLabelImage::DrawImage(std::u16string_view FileName, int32_t Left, int32_t Top,
+                               int32_t Right, int32_t Bottom, int32_t Rotation) {
+  return Run(errorInfo_, ClearsFirst("DrawImage"), [&] {
+    std::string path = Utf16ToUtf8(FileName);
+    struct stat info {};
+    if (TrimControls(FileName).empty() || stat(path.c_str(), &info) != 0) {
+      errorInfo_.Fail("ошибка печати изображения, некорректное имя файла " + path);
+      return;
+    }
+    try {
+      DrawImageFile(picture_, path, {Left, Top, Right, Bottom, Rotation});
+    } catch (const std::exception& e) {
+      errorInfo_.Fail(std::string("ошибка вывода изображения : ") + e.what());
+    }
+  });
+}
+
+HRESULT TLabelImage::SaveLabelToFile(std::u16string_view FileName) {
+  return Run(errorInfo_, ClearsFirst("SaveLabelToFile"), [&] {
+    if (TrimControls(FileName).empty()) {
+      errorInfo_.Fail("ошибка сохранения этикетки в файл, не задано имя файла");
+      return;
+    }
+    try {
+      SaveLabelPicture(picture_, Utf16ToUtf8(FileName));
+    } catch (const std::exception& e) {
+      errorInfo_.Fail(std::string("ошибка сохранения этикетки в файл : ") + e.what());
+    }
+  });
 }
 
 HRESULT TLabelImage::DrawRectangle(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,

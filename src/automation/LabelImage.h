@@ -33,6 +33,13 @@ class TLabelImage {
   TLabelImage& operator=(const TLabelImage&) = delete;
 
   HRESULT BeginLabel(int32_t Width, int32_t Height);
+  HRESULT DrawText(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+                   std::u16string_view Text, std::u16string_view FontName, int32_t FontSize,
+                   std::u16string_view FontStyle, int32_t FontCharSet, int32_t Rotation,
+                   int32_t HAlign, int32_t VAlign, int32_t WordWrap, int32_t WordBreak);
+  HRESULT DrawImage(std::u16string_view FileName, int32_t Left, int32_t Top, int32_t Right,
+                    int32_t Bottom, int32_t Rotation);
+  HRESULT SaveLabelToFile(std::u16string_view FileName);
   HRESULT DrawRectangle(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t LineSize);
   HRESULT DrawLine(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t LineSize);
   HRESULT DrawEllipse(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t LineSize);

@@ -20,6 +20,14 @@ void Canvas::line(Point from, Point to) {
   records_.emplace_back(record::Line{from, to, pen_});
 }
 
+void Canvas::text(record::Text run) {
+  records_.emplace_back(std::move(run));
+}
+
+void Canvas::bitmap(const Rect& target, std::shared_ptr<const MonoBitmap> image) {
+  records_.emplace_back(record::Bitmap{target, std::move(image)});
+}
+
 std::vector<Record> Canvas::takeRecords() {
   return std::exchange(records_, {});
 }

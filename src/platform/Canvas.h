@@ -25,6 +25,8 @@ class Canvas {
   void rectangle(const Rect& rect);
   void ellipse(const Rect& rect);
   void line(Point from, Point to);
+  void text(record::Text run);
+  void bitmap(const Rect& target, std::shared_ptr<const MonoBitmap> image);
 
   std::vector<Record> takeRecords();
 

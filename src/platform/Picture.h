@@ -6,8 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <variant>
 #include <vector>
+
+#include "platform/MonoBitmap.h"
 
 namespace corvantile {
 
@@ -55,6 +58,18 @@ struct Brush {
   friend bool operator==(const Brush&, const Brush&) = default;
 };
 
+// A font as the text records carry it; the height is the character (em) height in dots.
+struct FontSpec {
+  std::string face;  // UTF-8
+  int32_t height = 13;
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  bool strikeOut = false;
+  uint8_t charSet = 204;
+  friend bool operator==(const FontSpec&, const FontSpec&) = default;
+};
+
 namespace record {
 struct FillRect {
   Rect rect;
@@ -75,9 +90,26 @@ struct Line {
   Point to;
   Pen pen;
 };
+// A run of text on one baseline: the origin is the left end of the baseline, the run turned
+// counter-clockwise by angle degrees about it, drawn transparently and clipped to clip.
+struct Text {
+  std::u16string text;
+  FontSpec font;
+  Color color;
+  double x = 0;
+  double y = 0;
+  double angle = 0;
+  Rect clip;
+};
+// A black-and-white bitmap stretched into the target rectangle.
+struct Bitmap {
+  Rect target;
+  std::shared_ptr<const MonoBitmap> image;
+};
 }  // namespace record
 
-using Record = std::variant<record::FillRect, record::Rectangle, record::Ellipse, record::Line>;
+using Record = std::variant<record::FillRect, record::Rectangle, record::Ellipse, record::Line,
+                            record::Text, record::Bitmap>;
 
 class Picture {
  public:

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPen>
+#include <cstring>
 #include <string>
 
 #include "platform/Failure.h"
@@ -70,6 +71,28 @@ struct Player {
     if (!SetPen(painter, rec.pen, true)) return;
     painter.drawLine(QPointF(rec.from.x, rec.from.y), QPointF(rec.to.x, rec.to.y));
   }
+
+  void operator()(const record::Text& rec) {
+    Rect clip = rec.clip.normalized();
+    if (clip.right <= clip.left || clip.bottom <= clip.top || rec.text.empty()) return;
+    painter.save();
+    painter.setClipRect(QRectF(clip.left, clip.top, static_cast<double>(clip.right) - clip.left,
+                               static_cast<double>(clip.bottom) - clip.top),
+                        Qt::IntersectClip);
+    painter.setFont(ToQtFont(rec.font));
+    painter.setPen(ToQt(rec.color));
+    painter.translate(rec.x, rec.y);
+    painter.rotate(-rec.angle);  // Qt turns clockwise
+    painter.drawText(QPointF(0, 0), QString::fromStdU16String(rec.text));
+    painter.restore();
+  }
+  void operator()(const record::Bitmap& rec) {
+    if (rec.image == nullptr || rec.image->width() == 0 || rec.image->height() == 0) return;
+    Rect r = rec.target.normalized();
+    painter.drawImage(QRectF(r.left, r.top, static_cast<double>(r.right) - r.left,
+                             static_cast<double>(r.bottom) - r.top),
+                      ToQtImage(*rec.image));
+  }
 };
 
 template <class IsBlack>
@@ -87,6 +110,28 @@ MonoBitmap Reduce(const QImage& source, IsBlack is_black) {
 }
 
 }  // namespace
+
+QFont ToQtFont(const FontSpec& spec) {
+  QFont font(QString::fromStdString(spec.face));
+  font.setPixelSize(spec.height > 0 ? spec.height : 1);
+  font.setBold(spec.bold);
+  font.setItalic(spec.italic);
+  font.setUnderline(spec.underline);
+  font.setStrikeOut(spec.strikeOut);
+  font.setStyleStrategy(QFont::NoAntialias);
+  font.setHintingPreference(QFont::PreferFullHinting);
+  font.setKerning(false);
+  return font;
+}
+
+QImage ToQtImage(const MonoBitmap& bitmap) {
+  QImage image(bitmap.width(), bitmap.height(), QImage::Format_Mono);
+  if (image.isNull()) throw ResourceFailure("Out of memory: cannot allocate a bitmap");
+  image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});  // a set bit is black
+  for (int32_t y = 0; y < bitmap.height(); ++y)
+    std::memcpy(image.scanLine(y), bitmap.row(y), bitmap.stride());
+  return image;
+}
 
 void CheckBitmapSize(int64_t width, int64_t height) {
   if (width < 0 || height < 0 || (height > 0 && width > kMaxBitmapPixels / height))

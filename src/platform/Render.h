@@ -2,6 +2,7 @@
 // one-bit reductions give crisp results. One renderer serves preview, export and printing.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QRectF>
 #include <cstdint>
@@ -31,6 +32,11 @@ void PlayPicture(const Picture& picture, QPainter& painter, const QRectF& target
 MonoBitmap ReduceExactWhite(const QImage& image);
 // Each pixel becomes black or white, whichever is nearer to its colour (image files).
 MonoBitmap ReduceNearest(const QImage& image);
+
+// The Qt font for a font of the text records: pixel (dot) height, no antialiasing.
+QFont ToQtFont(const FontSpec& font);
+// A one-bit bitmap as a Qt image (black and white colour table).
+QImage ToQtImage(const MonoBitmap& bitmap);
 
 // Nearer to black than to white: the sum of the channels below the midpoint 382.5.
 inline bool NearerBlack(int r, int g, int b) {

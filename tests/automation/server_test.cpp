@@ -317,30 +317,17 @@ TEST_F(ServerTest, PropertyGetsAnswerMethodCalls) {
 
 // Members whose operations later work builds; each is removed from here when it lands.
 const std::set<std::string> kNotBuilt = {
-    "DrawText",
-    "DrawImage",
+
     "DrawBarcode",
-    "SaveLabelToFile",
+
     "PreviewLabel",
 
     "EZSetupDialog",
 
-    "WinPrint",
-    "WinPreview",
-    "WinBeginNewDocument",
-    "WinNewPage",
-    "WinAddCurrentLabel",
-    "WinSetCustomPageSize",
-    "WinDeleteCurrentPage",
-    "WinBeginUpdate",
-    "WinEndUpdate",
-    "WinLoadFromFile",
-    "WinSaveToFile",
-    "WinDrawText",
-    "WinPageHeight",
-    "WinPageWidth",
-    "WinSetPageSize",
-    "About",
+    "WinPrint",           "WinPreview",           "WinBeginNewDocument",  "WinNewPage",
+    "WinAddCurrentLabel", "WinSetCustomPageSize", "WinDeleteCurrentPage", "WinBeginUpdate",
+    "WinEndUpdate",       "WinLoadFromFile",      "WinSaveToFile",        "WinDrawText",
+    "WinPageHeight",      "WinPageWidth",         "WinSetPageSize",       "About",
 };
 
 TEST_F(ServerTest, MembersNotBuiltYetAnswerNotImplemented) {

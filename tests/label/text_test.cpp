@@ -1,0 +1,267 @@
+#include "label/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QTimer>
+#include <set>
+
+#include "platform/Ui.h"
+#include "support/LabelTesting.h"
+
+namespace corvantile {
+namespace {
+
+using testing::BlackCount;
+using testing::Description;
+using testing::IsBlack;
+using testing::Read;
+using testing::Render;
+using L = TLabelImage;
+
+std::vector<record::Text> Runs(const TLabelImage& label) {
+  std::vector<record::Text> runs;
+  label.LabelPicture().forEachRecord([&](const Record& r) {
+    if (auto* t = std::get_if<record::Text>(&r)) runs.push_back(*t);
+  });
+  return runs;
+}
+
+struct Args {
+  int32_t left = 1, top = 1, right = 29, bottom = 19;
+  std::u16string text = u"Hello";
+  std::u16string font = u"Arial";
+  int32_t size = 10;
+  std::u16string style = u"";
+  int32_t charSet = 204, rotation = 0, hAlign = 1, vAlign = 1, wordWrap = 0, wordBreak = 0;
+};
+
+HRESULT Draw(TLabelImage& label, const Args& a) {
+  return label.DrawText(a.left, a.top, a.right, a.bottom, a.text, a.font, a.size, a.style,
+                        a.charSet, a.rotation, a.hAlign, a.vAlign, a.wordWrap, a.wordBreak);
+}
+
+TEST(TextStyle, StyleWordsAnywhereInAnySpelling) {
+  for (const char16_t* style :
+       {u"bold italic", u"Bold,Italic", u"ITALICBOLD", u"  bold italic \t"}) {
+    FontStyle s = ParseFontStyle(style);
+    EXPECT_TRUE(s.bold && s.italic && !s.underline && !s.strikeOut);
+  }
+  FontStyle foreign = ParseFontStyle(u"жирный курсив");
+  EXPECT_FALSE(foreign.bold || foreign.italic || foreign.underline || foreign.strikeOut);
+  FontStyle lines = ParseFontStyle(u"underline+strikeout");
+  EXPECT_TRUE(lines.underline && lines.strikeOut && !lines.bold);
+}
+
+TEST(TextStyle, CharacterSetsAndHeights) {
+  for (int32_t known :
+       {0, 1, 2, 77, 128, 129, 130, 134, 136, 161, 162, 163, 177, 178, 186, 204, 222, 238, 255})
+    EXPECT_EQ(CharSetOrCyrillic(known), known);
+  for (int32_t other : {5, -1, 3, 256, 1000})
+    EXPECT_EQ(CharSetOrCyrillic(other), 204);
+  EXPECT_EQ(PointsToDots(10), 13);
+  EXPECT_EQ(PointsToDots(12), 16);
+  EXPECT_EQ(PointsToDots(9), 12);
+
+  TLabelImage label;
+  Args a;
+  a.charSet = 5;
+  a.style = u"bold";
+  ASSERT_EQ(Draw(label, a), S_OK);
+  auto runs = Runs(label);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].font.charSet, 204);
+  EXPECT_EQ(runs[0].font.height, 13);
+  EXPECT_TRUE(runs[0].font.bold);
+  EXPECT_EQ(runs[0].font.face, "Arial");
+}
+
+TEST(TextLines, BreaksAndFinalBreak) {
+  struct Case {
+    const char16_t* text;
+    std::vector<std::u16string> lines;
+  } cases[] = {{u"a\rb\nc\r\nd\u2028e", {u"a", u"b", u"c", u"d", u"e"}},
+               {u"a\r\n", {u"a"}},
+               {u"a\n\nb", {u"a", u"", u"b"}},
+               {u"", {u""}},
+               {u"\n", {u""}}};
+  for (const auto& c : cases)
+    EXPECT_EQ(SplitLines(c.text), c.lines);
+}
+
+TEST(TextLayout, TextSitsInsideTheBoxWithItsGaps) {
+  TLabelImage label;
+  Args a;
+  a.text = u"HHHH";
+  ASSERT_EQ(Draw(label, a), S_OK);
+  auto runs = Runs(label);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_DOUBLE_EQ(runs[0].x, 8 + 2);  // box left + gap
+  EXPECT_EQ(runs[0].clip, (Rect{8, 8, 232, 152}));
+  QImage image = Render(label);
+  EXPECT_GT(BlackCount(image), 20);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (IsBlack(image, x, y)) {
+        ASSERT_GE(x, 10);
+        ASSERT_GE(y, 9);
+        ASSERT_LT(y, 9 + 16);  // within one line of 13-dot characters
+      }
+}
+
+TEST(TextLayout, AlignmentCodes) {
+  auto runX = [](int32_t hAlign) {
+    TLabelImage label;
+    Args a;
+    a.hAlign = hAlign;
+    EXPECT_EQ(Draw(label, a), S_OK);
+    return Runs(label).at(0).x;
+  };
+  double left = runX(1), right = runX(2), centre = runX(3);
+  EXPECT_LT(left, centre);
+  EXPECT_LT(centre, right);
+  EXPECT_NEAR(centre - left, right - centre, 1.0);
+
+  auto baseline = [](int32_t vAlign) {
+    TLabelImage label;
+    Args a;
+    a.vAlign = vAlign;
+    EXPECT_EQ(Draw(label, a), S_OK);
+    return Runs(label).at(0).y;
+  };
+  EXPECT_LT(baseline(1), baseline(3));
+  EXPECT_LT(baseline(3), baseline(2));
+  EXPECT_EQ(baseline(7), baseline(1));  // unknown codes are top
+}
+
+TEST(TextLayout, UnknownHAlignShowsItsCodeThenAlignsLeft) {
+  QString shown;
+  ui::SetModalHook([&](QWidget& window) {
+    auto* box = qobject_cast<QMessageBox*>(&window);
+    ASSERT_NE(box, nullptr);
+    shown = box->text();
+    QTimer::singleShot(0, box, [box] { box->accept(); });
+  });
+  TLabelImage label, reference;
+  Args a;
+  a.hAlign = 0;
+  ASSERT_EQ(Draw(label, a), S_OK);
+  ui::SetModalHook(nullptr);
+  EXPECT_EQ(shown, "0");
+  a.hAlign = 1;
+  ASSERT_EQ(Draw(reference, a), S_OK);
+  EXPECT_EQ(Runs(label).at(0).x, Runs(reference).at(0).x);
+  EXPECT_EQ(Read(label, &L::get_ErrorType), 2);  // not a failure, and DrawText does not clear
+}
+
+TEST(TextLayout, WrappingAndBreakingArguments) {
+  const std::u16string longLine = u"several words that will never fit on one line of this box";
+  auto lines = [&](int32_t wordWrap, int32_t wordBreak, const std::u16string& text) {
+    TLabelImage label;
+    Args a;
+    a.text = text;
+    a.wordWrap = wordWrap;
+    a.wordBreak = wordBreak;
+    EXPECT_EQ(Draw(label, a), S_OK);
+    std::set<double> baselines;
+    for (const auto& r : Runs(label))
+      baselines.insert(r.y);
+    return baselines.size();
+  };
+  EXPECT_EQ(lines(1, 0, longLine), 1u);  // WordWrap alone breaks nothing: one clipped line
+  EXPECT_GE(lines(0, 1, longLine), 2u);  // WordBreak wraps at word boundaries
+  const std::u16string oneWord = u"Supercalifragilisticexpialidocious-and-more-and-more";
+  EXPECT_EQ(lines(0, 1, oneWord), 1u);  // a word that does not fit stays whole...
+  EXPECT_GT(lines(1, 1, oneWord), 1u);  // ...unless words may be broken too
+}
+
+TEST(TextLayout, JustifiedLinesReachTheRightEdge) {
+  TLabelImage label;
+  Args a;
+  a.text = u"aaa bbb ccc ddd eee fff ggg hhh iii jjj kkk lll mmm nnn ooo";
+  a.hAlign = 4;
+  a.wordBreak = 1;
+  ASSERT_EQ(Draw(label, a), S_OK);
+  auto runs = Runs(label);
+  ASSERT_GT(runs.size(), 3u);
+  EXPECT_EQ(runs.front().text, u"aaa");  // one run a word on stretched lines
+}
+
+TEST(TextLayout, Rotation) {
+  auto runs = [](int32_t rotation) {
+    TLabelImage label;
+    Args a;
+    a.rotation = rotation;
+    EXPECT_EQ(Draw(label, a), S_OK);
+    return Runs(label);
+  };
+  auto r90 = runs(90), r450 = runs(450), rm90 = runs(-90), r0 = runs(0);
+  ASSERT_EQ(r90.size(), 1u);
+  EXPECT_EQ(r450.at(0).angle, 90);
+  EXPECT_DOUBLE_EQ(r450.at(0).x, r90.at(0).x);
+  EXPECT_DOUBLE_EQ(r450.at(0).y, r90.at(0).y);
+  // 90 reads upwards from the bottom of the box: the run starts low in the box.
+  EXPECT_GT(r90.at(0).y, 100);
+  EXPECT_EQ(rm90.at(0).angle, -90);
+
+  TLabelImage up;
+  Args a;
+  a.text = u"HHHHHHHH";
+  a.rotation = 90;
+  ASSERT_EQ(Draw(up, a), S_OK);
+  QImage image = Render(up);
+  int minX = 1000, maxX = -1, minY = 1000, maxY = -1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (IsBlack(image, x, y)) {
+        minX = std::min(minX, x), maxX = std::max(maxX, x);
+        minY = std::min(minY, y), maxY = std::max(maxY, y);
+      }
+  EXPECT_GT(maxY - minY, maxX - minX) << "the text runs vertically";
+  EXPECT_LT(maxX, 8 + 30) << "laid out along the box's height, at its left";
+}
+
+TEST(TextLayout, EmptyOrNegativeBoxesDrawNothing) {
+  TLabelImage label;
+  Args a;
+  a.left = 20;
+  a.right = 5;
+  ASSERT_EQ(Draw(label, a), S_OK);
+  a = Args();
+  a.text = u"";
+  ASSERT_EQ(Draw(label, a), S_OK);
+  EXPECT_TRUE(Runs(label).empty());
+  EXPECT_EQ(BlackCount(Render(label)), 0);
+}
+
+TEST(TextFailures, RangeFailureIsRecorded) {
+  TLabelImage label;
+  Args a;
+  a.left = 268435456;  // its dot position does not fit 32 bits
+  ASSERT_EQ(Draw(label, a), S_OK);
+  EXPECT_EQ(Read(label, &L::get_ErrorType), 1);
+  std::u16string d = Description(label);
+  EXPECT_EQ(d.substr(0, 23), Utf8ToUtf16("ошибка печати текста : "));
+  EXPECT_NE(d.find(u"Range check error"), std::u16string::npos);
+  a = Args();
+  a.left = -2147483647;
+  a.right = 10;  // the difference overflows before any conversion
+  ASSERT_EQ(Draw(label, a), S_OK);
+  EXPECT_NE(Description(label).find(u"Integer overflow"), std::u16string::npos);
+}
+
+TEST(TextFailures, EarlierImageErrorStaysAfterText) {
+  TLabelImage label;
+  ASSERT_EQ(label.DrawImage(u"/no/such/file.bmp", 0, 0, 10, 10, 0), S_OK);
+  ASSERT_EQ(Read(label, &L::get_ErrorType), 1);
+  std::u16string before = Description(label);
+  ASSERT_EQ(Draw(label, Args()), S_OK);
+  EXPECT_EQ(Description(label), before);
+  ASSERT_EQ(label.DrawRectangle(1, 1, 2, 2, 1), S_OK);
+  EXPECT_EQ(Description(label), before);
+  ASSERT_EQ(label.DrawLine(1, 1, 2, 2, 1), S_OK);
+  EXPECT_EQ(Read(label, &L::get_ErrorType), 0);
+}
+
+}  // namespace
+}  // namespace corvantile
