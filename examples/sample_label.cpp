@@ -1,12 +1,14 @@
 // Composes a sample label through the label object's C++ interface and writes what it renders
 // to a PNG file, with no printer attached.
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <cstdio>
 #include <string>
 
 #include "automation/ErrorInfo.h"
 #include "automation/LabelImage.h"
+#include "pages/WinPrinter.h"
 #include "platform/Codec.h"
 #include "platform/Render.h"
 
@@ -43,6 +45,26 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write %s\n", file.toUtf8().constData());
     return 1;
   }
+  // The page document the example script saved, printed into a PDF file through the same
+  // printing core a printer gets.
+  corvantile::TErrorInfo pageErrors;
+  corvantile::TWinPrinter pages(pageErrors);
+  QString document = QDir(outDir).filePath("sample.mxd");
+  if (QFile::exists(document)) {
+    pages.LoadFromFile(document.toStdU16String());
+  } else {
+    pages.AddLabel(20, 30, label.LabelPicture());
+  }
+  corvantile::PrintRequest request;
+  request.outputFile = QDir(outDir).filePath("sample-pages.pdf");
+  if (pageErrors.ErrorType != 0 || !pages.PrintPages(request)) {
+    std::fprintf(stderr, "printing the page document failed: %s\n",
+                 corvantile::Cp1251ToUtf8(pageErrors.Description).c_str());
+    return 1;
+  }
+  std::printf("page document of %d pages printed to %s\n", pages.Document().pageCount(),
+              request.outputFile.toUtf8().constData());
+
   const auto& options = label.ThermalPrinter().Options();
   std::printf("label %d x %d mm (%d x %d dots) written to %s\n", width, height,
               label.LabelPicture().width(), label.LabelPicture().height(),

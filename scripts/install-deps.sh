@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   libcups2-dev cups
   fonts-liberation2 fonts-dejavu-core
-  netpbm emf2svg libwmf-bin librsvg2-bin python3-pil zint zxing-cpp-tools
+  netpbm poppler-utils emf2svg libwmf-bin librsvg2-bin python3-pil zint zxing-cpp-tools
   googletest libgtest-dev libbenchmark-dev
 )
 

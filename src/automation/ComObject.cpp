@@ -174,43 +174,46 @@ HRESULT LabelImageObject::WinPreview() {
   return NotImplemented();
 }
 HRESULT LabelImageObject::WinBeginNewDocument() {
-  return NotImplemented();
+  return label_->WinBeginNewDocument();
 }
 HRESULT LabelImageObject::WinNewPage() {
-  return NotImplemented();
+  return label_->WinNewPage();
 }
-HRESULT LabelImageObject::WinAddCurrentLabel(int32_t, int32_t) {
-  return NotImplemented();
+HRESULT LabelImageObject::WinAddCurrentLabel(int32_t Left, int32_t Top) {
+  return label_->WinAddCurrentLabel(Left, Top);
 }
-HRESULT LabelImageObject::WinSetCustomPageSize(int32_t, int32_t, int32_t) {
-  return NotImplemented();
+HRESULT LabelImageObject::WinSetCustomPageSize(int32_t PageWidth, int32_t PageHeight,
+                                               int32_t Orientation) {
+  return label_->WinSetCustomPageSize(PageWidth, PageHeight, Orientation);
 }
 HRESULT LabelImageObject::WinDeleteCurrentPage() {
-  return NotImplemented();
+  return label_->WinDeleteCurrentPage();
 }
 HRESULT LabelImageObject::WinBeginUpdate() {
-  return NotImplemented();
+  return label_->WinBeginUpdate();
 }
 HRESULT LabelImageObject::WinEndUpdate() {
-  return NotImplemented();
+  return label_->WinEndUpdate();
 }
-HRESULT LabelImageObject::WinLoadFromFile(BSTR) {
-  return NotImplemented();
+HRESULT LabelImageObject::WinLoadFromFile(BSTR FileName) {
+  return label_->WinLoadFromFile(Bstr::View(FileName));
 }
-HRESULT LabelImageObject::WinSaveToFile(BSTR) {
-  return NotImplemented();
+HRESULT LabelImageObject::WinSaveToFile(BSTR FileName) {
+  return label_->WinSaveToFile(Bstr::View(FileName));
 }
-HRESULT LabelImageObject::WinDrawText(int32_t, int32_t, BSTR, BSTR, int32_t, BSTR, int32_t) {
-  return NotImplemented();
+HRESULT LabelImageObject::WinDrawText(int32_t Left, int32_t Top, BSTR Text, BSTR FontName,
+                                      int32_t FontSize, BSTR FontStyle, int32_t FontCharSet) {
+  return label_->WinDrawText(Left, Top, Bstr::View(Text), Bstr::View(FontName), FontSize,
+                             Bstr::View(FontStyle), FontCharSet);
 }
-HRESULT LabelImageObject::get_WinPageHeight(int32_t*) {
-  return NotImplemented();
+HRESULT LabelImageObject::get_WinPageHeight(int32_t* Value) {
+  return label_->get_WinPageHeight(Value);
 }
-HRESULT LabelImageObject::get_WinPageWidth(int32_t*) {
-  return NotImplemented();
+HRESULT LabelImageObject::get_WinPageWidth(int32_t* Value) {
+  return label_->get_WinPageWidth(Value);
 }
-HRESULT LabelImageObject::WinSetPageSize(int32_t, int32_t) {
-  return NotImplemented();
+HRESULT LabelImageObject::WinSetPageSize(int32_t PaperSize, int32_t Orientation) {
+  return label_->WinSetPageSize(PaperSize, Orientation);
 }
 HRESULT LabelImageObject::get_Darkness(int32_t* Value) {
   return label_->get_Darkness(Value);

@@ -233,6 +233,65 @@ HRESULT TLabelImage::DoFormFeed(const VARIANT& DestinationType, const VARIANT& D
   });
 }
 
+template <class Work>
+HRESULT TLabelImage::OnPagePrinter(bool clears, Work&& work) {
+  return Run(errorInfo_, clears, [&] {
+    if (pagePrinter_ != nullptr) work(*pagePrinter_);
+  });
+}
+
+HRESULT TLabelImage::WinBeginNewDocument() {
+  return OnPagePrinter(ClearsFirst("WinBeginNewDocument"), [](TWinPrinter& p) { p.NewDocument(); });
+}
+HRESULT TLabelImage::WinNewPage() {
+  return OnPagePrinter(ClearsFirst("WinNewPage"), [](TWinPrinter& p) { p.NewPage(); });
+}
+HRESULT TLabelImage::WinAddCurrentLabel(int32_t Left, int32_t Top) {
+  return OnPagePrinter(ClearsFirst("WinAddCurrentLabel"),
+                       [&](TWinPrinter& p) { p.AddLabel(Left, Top, picture_); });
+}
+HRESULT TLabelImage::WinSetCustomPageSize(int32_t PageWidth, int32_t PageHeight,
+                                          int32_t Orientation) {
+  return OnPagePrinter(ClearsFirst("WinSetCustomPageSize"), [&](TWinPrinter& p) {
+    p.SetCustomPageSize(PageWidth, PageHeight, Orientation);
+  });
+}
+HRESULT TLabelImage::WinDeleteCurrentPage() {
+  return OnPagePrinter(ClearsFirst("WinDeleteCurrentPage"),
+                       [](TWinPrinter& p) { p.DeleteCurrentPage(); });
+}
+HRESULT TLabelImage::WinBeginUpdate() {
+  return OnPagePrinter(ClearsFirst("WinBeginUpdate"), [](TWinPrinter& p) { p.BeginUpdate(); });
+}
+HRESULT TLabelImage::WinEndUpdate() {
+  return OnPagePrinter(ClearsFirst("WinEndUpdate"), [](TWinPrinter& p) { p.EndUpdate(); });
+}
+HRESULT TLabelImage::WinLoadFromFile(std::u16string_view FileName) {
+  return OnPagePrinter(ClearsFirst("WinLoadFromFile"),
+                       [&](TWinPrinter& p) { p.LoadFromFile(FileName); });
+}
+HRESULT TLabelImage::WinSaveToFile(std::u16string_view FileName) {
+  return OnPagePrinter(ClearsFirst("WinSaveToFile"),
+                       [&](TWinPrinter& p) { p.SaveToFile(FileName); });
+}
+HRESULT TLabelImage::WinDrawText(int32_t Left, int32_t Top, std::u16string_view Text,
+                                 std::u16string_view FontName, int32_t FontSize,
+                                 std::u16string_view FontStyle, int32_t FontCharSet) {
+  return OnPagePrinter(ClearsFirst("WinDrawText"), [&](TWinPrinter& p) {
+    p.DrawText(Left, Top, Text, FontName, FontSize, FontStyle, FontCharSet);
+  });
+}
+HRESULT TLabelImage::get_WinPageHeight(int32_t* Value) {
+  return Get(errorInfo_, Value, [&] { return pagePrinter_ ? pagePrinter_->PageHeightMm() : 0; });
+}
+HRESULT TLabelImage::get_WinPageWidth(int32_t* Value) {
+  return Get(errorInfo_, Value, [&] { return pagePrinter_ ? pagePrinter_->PageWidthMm() : 0; });
+}
+HRESULT TLabelImage::WinSetPageSize(int32_t PaperSize, int32_t Orientation) {
+  return OnPagePrinter(ClearsFirst("WinSetPageSize"),
+                       [&](TWinPrinter& p) { p.SetPageSize(PaperSize, Orientation); });
+}
+
 HRESULT TLabelImage::EZSetupOptions(int32_t Darkness, int32_t LabelGap, int32_t PrintSpeed,
                                     int32_t PrinterType, int32_t ForwardPaper,
                                     int32_t BackupPaper) {

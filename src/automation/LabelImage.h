@@ -53,6 +53,22 @@ class TLabelImage {
   HRESULT DoCuttingPaper(const VARIANT& DestinationType, const VARIANT& Destination);
   HRESULT DoFormFeed(const VARIANT& DestinationType, const VARIANT& Destination);
 
+  HRESULT WinBeginNewDocument();
+  HRESULT WinNewPage();
+  HRESULT WinAddCurrentLabel(int32_t Left, int32_t Top);
+  HRESULT WinSetCustomPageSize(int32_t PageWidth, int32_t PageHeight, int32_t Orientation);
+  HRESULT WinDeleteCurrentPage();
+  HRESULT WinBeginUpdate();
+  HRESULT WinEndUpdate();
+  HRESULT WinLoadFromFile(std::u16string_view FileName);
+  HRESULT WinSaveToFile(std::u16string_view FileName);
+  HRESULT WinDrawText(int32_t Left, int32_t Top, std::u16string_view Text,
+                      std::u16string_view FontName, int32_t FontSize, std::u16string_view FontStyle,
+                      int32_t FontCharSet);
+  HRESULT get_WinPageHeight(int32_t* Value);
+  HRESULT get_WinPageWidth(int32_t* Value);
+  HRESULT WinSetPageSize(int32_t PaperSize, int32_t Orientation);
+
   HRESULT EZSetupOptions(int32_t Darkness, int32_t LabelGap, int32_t PrintSpeed,
                          int32_t PrinterType, int32_t ForwardPaper, int32_t BackupPaper);
   HRESULT get_Darkness(int32_t* Value);
@@ -84,9 +100,13 @@ class TLabelImage {
   TThermalPrinter& ThermalPrinter() { return *thermalPrinter_; }
   const TErrorInfo& ErrorInfo() const { return errorInfo_; }
   bool HasPagePrinter() const { return pagePrinter_ != nullptr; }
+  TWinPrinter* PagePrinter() { return pagePrinter_.get(); }
 
  private:
   void BeginLabelWork(int32_t Width, int32_t Height);
+  // Runs a page-printer operation; without a page printer only the clearing step happens.
+  template <class Work>
+  HRESULT OnPagePrinter(bool clears, Work&& work);
 
   // Declared first so that it outlives the printers, which hold references to it.
   TErrorInfo errorInfo_;

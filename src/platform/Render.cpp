@@ -143,6 +143,8 @@ void CheckBitmapSize(int64_t width, int64_t height) {
 void PlayPicture(const Picture& picture, QPainter& painter, const QRectF& target) {
   if (picture.width() <= 0 || picture.height() <= 0) return;
   painter.save();
+  // Only the part of the picture inside its own rectangle shows, wherever it is played.
+  painter.setClipRect(target, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);

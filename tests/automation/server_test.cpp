@@ -324,10 +324,9 @@ const std::set<std::string> kNotBuilt = {
 
     "EZSetupDialog",
 
-    "WinPrint",           "WinPreview",           "WinBeginNewDocument",  "WinNewPage",
-    "WinAddCurrentLabel", "WinSetCustomPageSize", "WinDeleteCurrentPage", "WinBeginUpdate",
-    "WinEndUpdate",       "WinLoadFromFile",      "WinSaveToFile",        "WinDrawText",
-    "WinPageHeight",      "WinPageWidth",         "WinSetPageSize",       "About",
+    "WinPrint",      "WinPreview",
+
+    "About",
 };
 
 TEST_F(ServerTest, MembersNotBuiltYetAnswerNotImplemented) {

@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <chrono>
+#include <memory>
+
+#include "pages/WinPrinter.h"
+#include "support/CupsServer.h"
+#include "support/LabelTesting.h"
+#include "support/Process.h"
+#include "support/TcpListener.h"
+
+namespace corvantile {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Description;
+using testing::Read;
+using testing::ReadFile;
+using testing::TempDir;
+using L = TLabelImage;
+
+std::u16string U(const char* utf8) {
+  return Utf8ToUtf16(utf8);
+}
+
+// Label objects here have a page printer: a private scheduler lists one printer, which also
+// takes the print jobs for a loopback "printer".
+class PageTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    printer_ = std::make_unique<testing::TcpListener>();
+    cups_ = std::make_unique<testing::CupsServer>();
+    cups_->addRawQueue("office", "socket://127.0.0.1:" + std::to_string(printer_->port()));
+  }
+  static void TearDownTestSuite() {
+    cups_.reset();
+    printer_.reset();
+  }
+  void SetUp() override {
+    label = std::make_unique<TLabelImage>();
+    ASSERT_TRUE(label->HasPagePrinter());
+  }
+  PageDocument& doc() { return label->PagePrinter()->Document(); }
+  std::pair<int32_t, int32_t> Size() {
+    return {Read(*label, &L::get_WinPageWidth), Read(*label, &L::get_WinPageHeight)};
+  }
+  const PlacedPicture& PictureAt(int page, size_t index) {
+    return std::get<PlacedPicture>(doc().page(page).objects.at(index));
+  }
+
+  static std::unique_ptr<testing::TcpListener> printer_;
+  static std::unique_ptr<testing::CupsServer> cups_;
+  std::unique_ptr<TLabelImage> label;
+  TempDir dir;
+};
+std::unique_ptr<testing::TcpListener> PageTest::printer_;
+std::unique_ptr<testing::CupsServer> PageTest::cups_;
+
+TEST_F(PageTest, NamedPapersAndOrientation) {
+  EXPECT_EQ(Size(), std::make_pair(210, 297));  // A4 portrait at the start
+  struct Case {
+    int32_t paper, orientation, width, height;
+  } cases[] = {{9, 1, 210, 297}, {0, 1, 210, 297}, {2, 3, 210, 297}, {1, 2, 420, 297},
+               {3, 1, 148, 210}, {4, 1, 105, 148}, {5, 1, 176, 250}, {6, 1, 162, 229},
+               {7, 1, 216, 356}, {8, 1, 216, 279}, {8, 2, 279, 216}, {-4, 7, 210, 297}};
+  for (auto c : cases) {
+    ASSERT_EQ(label->WinSetPageSize(c.paper, c.orientation), S_OK);
+    EXPECT_EQ(Size(), std::make_pair(c.width, c.height)) << c.paper << "/" << c.orientation;
+  }
+  ASSERT_EQ(label->WinSetPageSize(5, 1), S_OK);
+  EXPECT_EQ(label->PagePrinter()->Printer().paperCode, 13);
+  EXPECT_EQ(doc().paper(), Paper::B5);
+}
+
+TEST_F(PageTest, CustomSizesAndTheirOrientationRule) {
+  struct Case {
+    int32_t w, h, orientation, width, height;
+  } cases[] = {{100, 50, 1, 50, 100}, {100, 50, 0, 100, 50}, {50, 100, 2, 100, 50}};
+  for (auto c : cases) {
+    ASSERT_EQ(label->WinSetCustomPageSize(c.w, c.h, c.orientation), S_OK);
+    EXPECT_EQ(Size(), std::make_pair(c.width, c.height));
+    EXPECT_EQ(doc().paper(), Paper::Custom);
+  }
+  ASSERT_EQ(label->WinNewPage(), S_OK);  // later pages take the custom size too
+  EXPECT_EQ(Size(), std::make_pair(100, 50));
+}
+
+TEST_F(PageTest, LabelsArePlacedAtTrueSizeAndKeepTheirState) {
+  ASSERT_EQ(label->WinAddCurrentLabel(10, 15), S_OK);
+  const PlacedPicture& first = PictureAt(1, 0);
+  EXPECT_EQ(std::make_tuple(first.leftMm, first.topMm, first.rightMm, first.bottomMm),
+            std::make_tuple(10.0, 15.0, 40.0, 35.0));
+  size_t before = label->LabelPicture().recordCount();
+  ASSERT_EQ(label->DrawLine(0, 0, 30, 20, 4), S_OK);
+  ASSERT_EQ(label->WinAddCurrentLabel(50, 15), S_OK);
+  EXPECT_EQ(doc().storeSize(), 2u);
+  EXPECT_EQ(doc().storedPicture(PictureAt(1, 0).store).recordCount(), before);
+  EXPECT_EQ(doc().storedPicture(PictureAt(1, 1).store).recordCount(), before + 1);
+  // A new label and a paper change move nothing already placed.
+  ASSERT_EQ(label->BeginLabel(50, 50), S_OK);
+  ASSERT_EQ(label->WinSetPageSize(1, 2), S_OK);
+  EXPECT_EQ(PictureAt(1, 0).rightMm, 40.0);
+  EXPECT_EQ(RoundMm(doc().pageWidthMm(1)), 420);
+}
+
+TEST_F(PageTest, DeletingPages) {
+  ASSERT_EQ(label->WinAddCurrentLabel(1, 1), S_OK);
+  ASSERT_EQ(label->WinDeleteCurrentPage(), S_OK);
+  EXPECT_EQ(doc().pageCount(), 1);
+  EXPECT_TRUE(doc().page(1).objects.empty());
+
+  auto threePages = [&] {
+    ASSERT_EQ(label->WinBeginNewDocument(), S_OK);
+    for (int n = 1; n <= 3; ++n) {
+      if (n > 1) {
+        ASSERT_EQ(label->WinNewPage(), S_OK);
+      }
+      std::u16string number(1, static_cast<char16_t>(u'0' + n));
+      ASSERT_EQ(label->WinDrawText(0, 0, number, u"Arial", 10, u"", 0), S_OK);
+    }
+  };
+  threePages();
+  ASSERT_EQ(doc().currentPage(), 3);
+  ASSERT_EQ(label->WinDeleteCurrentPage(), S_OK);
+  EXPECT_EQ(doc().pageCount(), 2);
+  EXPECT_EQ(doc().currentPage(), 2);
+  threePages();
+  doc().setCurrentPage(1);
+  ASSERT_EQ(label->WinDeleteCurrentPage(), S_OK);
+  EXPECT_EQ(doc().currentPage(), 1);
+  EXPECT_EQ(std::get<PlacedText>(doc().page(1).objects.at(0)).text, u"2");
+  doc().setCurrentPage(7);  // ignored
+  EXPECT_EQ(doc().currentPage(), 1);
+}
+
+TEST_F(PageTest, UpdateBracket) {
+  int refreshes = 0;
+  doc().onRefresh = [&] { ++refreshes; };
+  ASSERT_EQ(label->WinEndUpdate(), S_OK);  // closing a closed bracket does nothing
+  EXPECT_EQ(doc().updateDepth(), 0);
+  ASSERT_EQ(label->WinBeginUpdate(), S_OK);
+  ASSERT_EQ(label->WinBeginUpdate(), S_OK);
+  ASSERT_EQ(label->WinDrawText(5, 5, u"a", u"Arial", 10, u"", 0), S_OK);
+  ASSERT_EQ(label->WinSetPageSize(1, 1), S_OK);
+  ASSERT_EQ(label->WinLoadFromFile(u"/no/such.mxd"), S_OK);  // fails, still closes its level
+  EXPECT_EQ(doc().updateDepth(), 2);
+  EXPECT_EQ(refreshes, 0);
+  ASSERT_EQ(label->WinEndUpdate(), S_OK);
+  EXPECT_EQ(refreshes, 0);
+  ASSERT_EQ(label->WinEndUpdate(), S_OK);
+  EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(PageTest, TextStyleWordsAndCharacterSets) {
+  ASSERT_EQ(label->WinDrawText(10, 20, u"Текст", u"DejaVu Sans", 12, u"  bold,underline ", 7),
+            S_OK);
+  const auto& t = std::get<PlacedText>(doc().page(1).objects.at(0));
+  EXPECT_TRUE(t.font.bold && t.font.underline && !t.font.italic && !t.font.strikeOut);
+  EXPECT_EQ(t.font.charSet, 204);
+  EXPECT_EQ(t.font.face, "DejaVu Sans");
+  EXPECT_EQ(t.pointSize, 12);
+  EXPECT_EQ(std::make_pair(t.leftMm, t.topMm), std::make_pair(10.0, 20.0));
+}
+
+TEST_F(PageTest, SaveAndLoadKeepEveryObject) {
+  ASSERT_EQ(label->DrawEllipse(2, 2, 28, 18, 3), S_OK);
+  ASSERT_EQ(label->DrawText(1, 1, 29, 10, u"Надпись", u"Arial", 10, u"italic", 204, 0, 1, 1, 0, 0),
+            S_OK);
+  ASSERT_EQ(label->WinSetCustomPageSize(150, 100, 2), S_OK);
+  ASSERT_EQ(label->WinAddCurrentLabel(10, 15), S_OK);
+  ASSERT_EQ(label->WinNewPage(), S_OK);
+  ASSERT_EQ(label->WinDrawText(5, 6, u"line", u"Arial", 9, u"strikeout", 0), S_OK);
+  ASSERT_EQ(label->WinAddCurrentLabel(60, 40), S_OK);
+  std::string path = dir.file("doc.mxd");
+  ASSERT_EQ(label->WinSaveToFile(Utf8ToUtf16("  " + path + "\t")), S_OK);
+  EXPECT_EQ(Read(*label, &L::get_ErrorType), 0) << Utf16ToUtf8(Description(*label));
+  std::string saved = doc().save();
+  EXPECT_EQ(ReadFile(path), saved);
+  doc().setCurrentPage(1);  // a loaded document opens at page 1
+  saved = doc().save();
+
+  TLabelImage other;
+  ASSERT_EQ(other.WinLoadFromFile(Utf8ToUtf16(path)), S_OK);
+  EXPECT_EQ(Read(other, &L::get_ErrorType), 0) << Utf16ToUtf8(Description(other));
+  PageDocument& loaded = other.PagePrinter()->Document();
+  EXPECT_EQ(loaded.pageCount(), 2);
+  EXPECT_EQ(loaded.currentPage(), 1);
+  EXPECT_EQ(loaded.paper(), Paper::Custom);
+  EXPECT_EQ(Read(other, &L::get_WinPageWidth), 150);
+  EXPECT_EQ(loaded.page(2).objects.size(), 2u);
+  EXPECT_EQ(RenderPicture(loaded.storedPicture(1)), RenderPicture(doc().storedPicture(1)));
+  EXPECT_EQ(loaded.save(), saved);
+}
+
+TEST_F(PageTest, BadFilesLeaveTheOpenDocument) {
+  ASSERT_EQ(label->WinAddCurrentLabel(10, 15), S_OK);
+  ASSERT_EQ(label->WinNewPage(), S_OK);
+  std::string good = doc().save();
+  auto replaceAt = [&](size_t at, std::string_view bytes) {
+    std::string b = good;
+    b.replace(at, bytes.size(), bytes);
+    return b;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"foreign", "\x89PNG\r\n\x1A\n0000000000000000"},
+      {"truncated", good.substr(0, good.size() / 2)},
+      {"newer version", replaceAt(4, std::string("\x09\0\0\0", 4))},
+      {"huge store count", replaceAt(4 + 4 + 2 + 16 + 32, "\xFF\xFF\xFF\x7F")},
+      {"trailing data", good + "x"},
+      {"bad paper", replaceAt(8, "\x63")},
+  };
+  for (const auto& c : cases) {
+    std::string path = dir.write("bad.mxd", c.bytes);
+    ASSERT_EQ(label->WinLoadFromFile(Utf8ToUtf16(path)), S_OK);
+    EXPECT_EQ(Read(*label, &L::get_ErrorType), 1) << c.what;
+    const std::u16string prefix = U("ошибка загрузки документа : ");
+    EXPECT_EQ(Description(*label).substr(0, prefix.size()), prefix) << c.what;
+    EXPECT_EQ(doc().pageCount(), 2) << c.what;
+    EXPECT_EQ(doc().save(), good) << c.what;
+    EXPECT_EQ(doc().updateDepth(), 0);
+  }
+  ASSERT_EQ(label->WinLoadFromFile(u"/no/such/doc.mxd"), S_OK);
+  EXPECT_EQ(Description(*label), U("ошибка загрузки документа : cannot open /no/such/doc.mxd"));
+  // The size read-outs leave a failure readable.
+  EXPECT_EQ(Read(*label, &L::get_WinPageWidth), 210);
+  EXPECT_EQ(Read(*label, &L::get_ErrorType), 1);
+  // A failed save keeps an earlier file.
+  ASSERT_EQ(label->WinSaveToFile(Utf8ToUtf16(dir.file("no/folder/x.mxd"))), S_OK);
+  const std::u16string savePrefix = U("ошибка сохранения документа : ");
+  EXPECT_EQ(Description(*label).substr(0, savePrefix.size()), savePrefix);
+}
+
+// The printed job arrives as PDF; pdfinfo counts its pages, pdftoppm shows where the ink is.
+TEST_F(PageTest, ThreePagesPrintAsOneJobWithTheLabelInPlace) {
+  ASSERT_EQ(label->DrawLine(-5, 10, 40, 10, 200), S_OK);  // a label filled black
+  ASSERT_EQ(label->WinAddCurrentLabel(10, 15), S_OK);
+  ASSERT_EQ(label->WinNewPage(), S_OK);
+  ASSERT_EQ(label->WinDrawText(20, 20, u"page two", u"DejaVu Sans", 14, u"", 0), S_OK);
+  ASSERT_EQ(label->WinNewPage(), S_OK);
+  std::vector<std::pair<int, int>> progress;
+  PrintRequest request;
+  request.printerName = "office";
+  ASSERT_TRUE(label->PagePrinter()->PrintPages(
+      request, [&](int done, int total) { progress.emplace_back(done, total); }));
+  EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+  auto job = printer_->nextJob(60s);
+  ASSERT_TRUE(job.has_value()) << "nothing arrived at the printer";
+  ASSERT_EQ(job->substr(0, 5), "%PDF-");
+  std::string pdf = dir.write("job.pdf", *job);
+  auto info = testing::RunCapture({"/usr/bin/pdfinfo", pdf});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("Pages:           3"), std::string::npos) << info.out;
+  auto page = testing::RunCapture(
+      {"/usr/bin/pdftoppm", "-r", "50.8", "-f", "1", "-l", "1", "-gray", pdf, dir.file("p")});
+  ASSERT_EQ(page.status, 0) << page.err;
+  QImage image(QString::fromStdString(dir.file("p-1.pgm")));
+  ASSERT_FALSE(image.isNull());
+  auto black = [&](double xMm, double yMm) {
+    return qGray(image.pixel(int(xMm * 2), int(yMm * 2))) < 128;
+  };
+  EXPECT_TRUE(black(12, 17));
+  EXPECT_TRUE(black(38, 33));
+  EXPECT_FALSE(black(8, 25));
+  EXPECT_FALSE(black(42, 25));
+  EXPECT_FALSE(black(25, 13));
+  EXPECT_FALSE(black(25, 37));
+}
+
+TEST(PageWithoutPrinters, EveryWinOperationDoesNothing) {
+  TLabelImage label;
+  ASSERT_FALSE(label.HasPagePrinter());
+  ASSERT_EQ(Read(label, &L::get_ErrorType), 2);
+  ASSERT_EQ(label.WinAddCurrentLabel(10, 10), S_OK);
+  EXPECT_EQ(Read(label, &L::get_ErrorType), 0);
+  EXPECT_EQ(label.WinLoadFromFile(u"/no/such.mxd"), S_OK);
+  EXPECT_EQ(label.WinSaveToFile(u""), S_OK);
+  EXPECT_EQ(label.WinDrawText(0, 0, u"x", u"Arial", 10, u"", 0), S_OK);
+  EXPECT_EQ(label.WinSetPageSize(1, 2), S_OK);
+  EXPECT_EQ(Read(label, &L::get_ErrorType), 0);
+  EXPECT_EQ(Read(label, &L::get_WinPageWidth), 0);
+  EXPECT_EQ(Read(label, &L::get_WinPageHeight), 0);
+}
+
+}  // namespace
+}  // namespace corvantile
