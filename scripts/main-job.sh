@@ -24,4 +24,5 @@ for script in examples/*.qs; do
   "$build_dir/bin/quendrik" "$script"
 done
 "$build_dir/examples/sample_label" out
+"$build_dir/examples/screenshots" out/screenshots
 ls -l out

@@ -132,7 +132,7 @@ HRESULT LabelImageObject::SaveLabelToFile(BSTR FileName) {
   return label_->SaveLabelToFile(Bstr::View(FileName));
 }
 HRESULT LabelImageObject::PreviewLabel() {
-  return NotImplemented();
+  return label_->PreviewLabel();
 }
 HRESULT LabelImageObject::get_Width(int32_t* Value) {
   return label_->get_Width(Value);
@@ -145,7 +145,7 @@ HRESULT LabelImageObject::EZPrintLabel(int32_t CopyCount, VARIANT DestinationTyp
   return label_->EZPrintLabel(CopyCount, DestinationType, Destination);
 }
 HRESULT LabelImageObject::EZSetupDialog() {
-  return NotImplemented();
+  return label_->EZSetupDialog();
 }
 HRESULT LabelImageObject::EZSetupOptions(int32_t Darkness, int32_t LabelGap, int32_t PrintSpeed,
                                          int32_t PrinterType, int32_t ForwardPaper,
@@ -267,7 +267,7 @@ HRESULT LabelImageObject::ErrorClear() {
   return label_->ErrorClear();
 }
 HRESULT LabelImageObject::About() {
-  return NotImplemented();
+  return label_->About();
 }
 HRESULT LabelImageObject::get_EnableLog(int32_t* Value) {
   return label_->get_EnableLog(Value);

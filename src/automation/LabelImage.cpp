@@ -5,11 +5,13 @@
 #include <exception>
 #include <new>
 
+#include "automation/AboutBox.h"
 #include "automation/ErrorInfo.h"
 #include "automation/MemberTable.h"
 #include "label/Export.h"
 #include "label/Image.h"
 #include "label/LabelPicture.h"
+#include "label/PreviewWindow.h"
 #include "label/Text.h"
 #include "platform/Codec.h"
 #include "platform/Failure.h"
@@ -17,6 +19,7 @@
 #include "platform/Spooler.h"
 #include "platform/Ui.h"
 #include "platform/Variant.h"
+#include "thermal/SetupDialog.h"
 
 namespace corvantile {
 namespace {
@@ -179,6 +182,46 @@ HRESULT TLabelImage::DrawEllipse(int32_t Left, int32_t Top, int32_t Right, int32
                                  int32_t LineSize) {
   return Run(errorInfo_, ClearsFirst("DrawEllipse"), [&] {
     DrawEllipseShape(picture_, {Left, Top, Right, Bottom, LineSize});
+  });
+}
+
+HRESULT TLabelImage::PreviewLabel() {
+  return Run(errorInfo_, ClearsFirst("PreviewLabel"), [&] {
+    PreviewActions actions;
+    actions.setup = [this] { ShowSetupDialog(thermalPrinter_->Options()); };
+    actions.print = [this] {
+      if (ShowSetupDialog(thermalPrinter_->Options(), "Печать") != 1) return;
+      errorInfo_.Clear();
+      QString failure;
+      try {
+        thermalPrinter_->PrintLabel(picture_, 1, thermalPrinter_->Options().Port, "PORT");
+        if (errorInfo_.ErrorType != 0)
+          failure = QString::fromStdString(Cp1251ToUtf8(errorInfo_.Description));
+      } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+      }
+      if (!failure.isEmpty())
+        ui::ShowMessage({.caption = "Quendrik",
+                         .text = "Ошибка печати этикетки : " + failure,
+                         .icon = QMessageBox::Critical});
+    };
+    TfmPreviewLabel window(picture_, std::move(actions));
+    ui::RunModal(window);
+  });
+}
+
+HRESULT TLabelImage::EZSetupDialog() {
+  return Run(errorInfo_, ClearsFirst("EZSetupDialog"),
+             [&] { ShowSetupDialog(thermalPrinter_->Options()); });
+}
+
+HRESULT TLabelImage::About() {
+  return Run(errorInfo_, ClearsFirst("About"), [] {
+    try {
+      ShowAbout();
+    } catch (const std::exception&) {
+      // A box that cannot be shown is not reported.
+    }
   });
 }
 

@@ -43,6 +43,9 @@ class TLabelImage {
   HRESULT DrawRectangle(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t LineSize);
   HRESULT DrawLine(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t LineSize);
   HRESULT DrawEllipse(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t LineSize);
+  HRESULT PreviewLabel();
+  HRESULT EZSetupDialog();
+  HRESULT About();
   HRESULT get_Width(int32_t* Value);
   HRESULT get_Height(int32_t* Value);
 

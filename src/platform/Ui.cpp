@@ -12,6 +12,11 @@
 #include <memory>
 #include <utility>
 
+// The library's pictures live in its own resources; a static library registers them by hand.
+static void InitResources() {
+  Q_INIT_RESOURCE(corvantile);
+}
+
 namespace corvantile::ui {
 namespace {
 
@@ -58,6 +63,11 @@ void EnsureRuntimeDir() {
 }  // namespace
 
 void EnsureApplication() {
+  static const bool resources = [] {
+    InitResources();
+    return true;
+  }();
+  (void)resources;
   if (QCoreApplication::instance() != nullptr) return;
   EnsureRuntimeDir();
   if (HeadlessRequested()) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -103,7 +113,11 @@ QMessageBox::StandardButton ShowMessage(const MessageBoxOptions& options) {
 int RunModal(QDialog& dialog) {
   EnsureApplication();
   if (Hook()) return ExecHooked(dialog);
-  if (Headless()) return QDialog::Rejected;
+  if (Headless()) {
+    std::fprintf(stderr, "%s: closed at once, there is no display\n",
+                 dialog.windowTitle().trimmed().toUtf8().constData());
+    return QDialog::Rejected;
+  }
   return dialog.exec();
 }
 

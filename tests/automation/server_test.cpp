@@ -320,13 +320,9 @@ const std::set<std::string> kNotBuilt = {
 
     "DrawBarcode",
 
-    "PreviewLabel",
+    "WinPrint",
+    "WinPreview",
 
-    "EZSetupDialog",
-
-    "WinPrint",      "WinPreview",
-
-    "About",
 };
 
 TEST_F(ServerTest, MembersNotBuiltYetAnswerNotImplemented) {

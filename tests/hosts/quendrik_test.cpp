@@ -97,7 +97,6 @@ TEST_F(QuendrikTest, ErrorsNameTheScriptLineAndMember) {
        "s.qs:1: DrawLine: Range check error: 2147483648 does not fit a 32-bit integer\n"},
       {"LogFile = Null\n",
        "s.qs:1: LogFile: Could not convert variant of type (Null) into type (String)\n"},
-      {"About\n", "s.qs:1: About: not implemented\n"},
   };
   for (const auto& c : cases) {
     auto r = Script(c.script);

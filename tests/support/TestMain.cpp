@@ -2,12 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/Ui.h"
 #include "support/CupsServer.h"
 
 int main(int argc, char** argv) {
   setenv("QUENDRIK_UI", "headless", 0);
+  // Window layouts the tests store go to a folder of their own, not the user's settings.
+  static std::string config = [] {
+    char pattern[] = "/tmp/corvantile-config.XXXXXX";
+    return std::string(mkdtemp(pattern) != nullptr ? pattern : "/tmp");
+  }();
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   corvantile::testing::UseNoPrinterServer();
   corvantile::ui::EnsureApplication();
   ::testing::InitGoogleTest(&argc, argv);
