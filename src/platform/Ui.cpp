@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <utility>
 
 // The library's pictures live in its own resources; a static library registers them by hand.
@@ -71,11 +70,14 @@ void EnsureApplication() {
   if (QCoreApplication::instance() != nullptr) return;
   EnsureRuntimeDir();
   if (HeadlessRequested()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // The application object lives as long as the process; argc/argv must outlive it too.
+  // The application object lives as long as the process and is deliberately never destroyed:
+  // at exit Qt's own globals (input devices, fonts) may already be gone, and tearing the
+  // application down after them crashes the host on its way out.
   static int argc = 1;
   static char name[] = "corvantile";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> app = std::make_unique<QApplication>(argc, argv);
+  static QApplication* const app = new QApplication(argc, argv);
+  (void)app;
 }
 
 bool Headless() {
