@@ -1,6 +1,8 @@
 // Grabs the library's windows on Qt's offscreen platform into PNG files, the way a person
-// would see them: the label preview, the thermal printer setup dialog and the about box.
+// would see them: the label preview, the thermal printer setup dialog, the about box, the page
+// preview with its dialogs and the print progress window.
 //   screenshots OUTDIR
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
@@ -8,7 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "automation/AboutBox.h"
 #include "automation/LabelImage.h"
+#include "pages/PageDialogs.h"
+#include "pages/PreviewWindow.h"
+#include "pages/WinPrinter.h"
 #include "platform/Ui.h"
 
 int main(int argc, char** argv) {
@@ -37,6 +43,37 @@ int main(int argc, char** argv) {
   label.EZSetupDialog();
   name = "about";
   label.About();
+
+  // The page preview window with a document of labels and texts, its dialogs and the print
+  // progress window.
+  corvantile::TErrorInfo pageErrors;
+  corvantile::TWinPrinter pages(pageErrors, [] { corvantile::ShowAbout(); });
+  pages.DrawText(20, 10, u"Этикетки для склада", u"DejaVu Sans", 16, u"bold", 204);
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 2; ++column)
+      pages.AddLabel(20 + column * 70, 30 + row * 50, label.LabelPicture());
+  pages.NewPage();
+  pages.Document().setCurrentPage(1);
+  pages.ShowPreview();
+  corvantile::TfmWinPreview& preview = pages.Preview();
+  QApplication::processEvents();
+  auto grab = [&](QWidget& w, const QString& file) {
+    QString path = QDir(outDir).filePath(file + ".png");
+    if (!w.grab().save(path)) ++failures;
+    std::printf("%s\n", path.toUtf8().constData());
+  };
+  grab(preview, "page-preview");
+  name = "page-parameters";
+  preview.findChild<QAction*>("dxPageParameters")->trigger();
+  name = "go-to-page";
+  preview.findChild<QAction*>("dxGotoPage")->trigger();
+  corvantile::TfmProgressWindow progress;
+  progress.setText("Печать документа ...");
+  progress.setProgress(67);
+  progress.show();
+  QApplication::processEvents();
+  grab(progress, "print-progress");
+  preview.hide();
   corvantile::ui::SetModalHook(nullptr);
   return failures == 0 ? 0 : 1;
 }

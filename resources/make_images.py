@@ -91,7 +91,71 @@ def main_icon(d, s):
         d.line((x, 10, x, 22), fill="black", width=2 if i % 2 else 1)
 
 
+def arrow(direction, bar):
+    def draw(d, s):
+        if direction == "left":
+            d.polygon([(22, 6), (22, 26), (8, 16)], fill=(40, 90, 170))
+            if bar:
+                d.rectangle((4, 6, 7, 26), fill=(40, 90, 170))
+        else:
+            d.polygon([(10, 6), (10, 26), (24, 16)], fill=(40, 90, 170))
+            if bar:
+                d.rectangle((25, 6, 28, 26), fill=(40, 90, 170))
+    return draw
+
+
+def page(d, s):
+    d.rectangle((8, 3, 24, 29), fill="white", outline="black")
+
+
+def fit(kind):
+    def draw(d, s):
+        page(d, s)
+        if kind in ("width", "both"):
+            d.line((2, 16, 30, 16), fill=(200, 30, 30), width=2)
+        if kind in ("height", "both"):
+            d.line((16, 1, 16, 31), fill=(200, 30, 30), width=2)
+    return draw
+
+
+def open_icon(d, s):
+    d.polygon([(2, 10), (12, 10), (14, 13), (28, 13), (28, 27), (2, 27)], fill=(230, 190, 60),
+              outline="black")
+
+
+def goto_icon(d, s):
+    page(d, s)
+    d.text((11, 8), "#", font=font(14), fill="black")
+
+
+def delete_icon(d, s):
+    page(d, s)
+    d.line((9, 8, 23, 24), fill=(200, 20, 20), width=3)
+    d.line((23, 8, 9, 24), fill=(200, 20, 20), width=3)
+
+
+def about_icon(d, s):
+    d.ellipse((3, 3, 29, 29), fill=(40, 90, 170))
+    d.text((13, 6), "i", font=font(18), fill="white")
+
+
+def orientation(kind):
+    def draw(d, s):
+        if kind == "portrait":
+            d.rectangle((9, 3, 23, 29), fill="white", outline="black")
+        else:
+            d.rectangle((3, 9, 29, 23), fill="white", outline="black")
+    return draw
+
+
 OUT.mkdir(exist_ok=True)
+for name, draw in (("first", arrow("left", True)), ("previous", arrow("left", False)),
+                   ("next", arrow("right", False)), ("last", arrow("right", True)),
+                   ("fitwidth", fit("width")), ("fitheight", fit("height")),
+                   ("fitpage", fit("both")), ("open", open_icon), ("goto", goto_icon),
+                   ("delete", delete_icon), ("about", about_icon),
+                   ("portrait", orientation("portrait")), ("landscape", orientation("landscape"))):
+    icon(name, draw)
 printer("EZ2IMAGE", "BZB2/EZ2", (200, 205, 215), False)
 printer("EZ4IMAGE", "EZ4", (170, 185, 205), True)
 printer("CITIZEN521", "CLP-521", (230, 225, 205), True)

@@ -65,7 +65,8 @@ std::unique_ptr<ServerLibrary> ServerLibrary::Open(const std::string& path, std:
             Resolve(handle, "DllUnregisterServer", lib->unregister_, error) &&
             Resolve(handle, "DllCanUnloadNow", lib->canUnloadNow_, error) &&
             Resolve(handle, "CorvantileGetVersionInfo", lib->version_, error) &&
-            Resolve(handle, "CorvantileTypeLibraryText", lib->typeLibrary_, error);
+            Resolve(handle, "CorvantileTypeLibraryText", lib->typeLibrary_, error) &&
+            Resolve(handle, "CorvantileServiceWindows", lib->serviceWindows_, error);
   if (!ok) return nullptr;
   return lib;
 }

@@ -66,6 +66,7 @@ class ServerLibrary {
   HRESULT CanUnloadNow() const { return canUnloadNow_(); }
   const CorvantileVersionInfo& Version() const { return *version_(); }
   const char* TypeLibraryText() const { return typeLibrary_(); }
+  void ServiceWindows(bool wait) const { serviceWindows_(wait ? 1 : 0); }
 
  private:
   ServerLibrary() = default;
@@ -82,6 +83,7 @@ class ServerLibrary {
   decltype(&::DllCanUnloadNow) canUnloadNow_ = nullptr;
   decltype(&::CorvantileGetVersionInfo) version_ = nullptr;
   decltype(&::CorvantileTypeLibraryText) typeLibrary_ = nullptr;
+  decltype(&::CorvantileServiceWindows) serviceWindows_ = nullptr;
 };
 
 // The library registered for a ProgID, from ProgID\Clsid and CLSID\{...}\InprocServer32.

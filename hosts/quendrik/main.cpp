@@ -12,7 +12,9 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: quendrik [--library PATH] [--keep-going] SCRIPT...   run call scripts (- reads stdin)\n"
+    "usage: quendrik [--library PATH] [--keep-going] [--no-wait] SCRIPT...\n"
+    "                                  run call scripts (- reads stdin); while a preview window\n"
+    "                                  is open the host keeps running it, unless --no-wait\n"
     "       quendrik [--library PATH] --register | --unregister\n"
     "       quendrik [--library PATH] --typelib | --version\n"
     "       quendrik --help\n"
@@ -41,6 +43,7 @@ int main(int argc, char** argv) {
   std::string library;
   std::string action;
   bool keepGoing = false;
+  bool wait = true;
   std::vector<std::string> scripts;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -51,6 +54,8 @@ int main(int argc, char** argv) {
       library = argv[++i];
     } else if (arg == "--keep-going") {
       keepGoing = true;
+    } else if (arg == "--no-wait") {
+      wait = false;
     } else if (arg == "--register" || arg == "--unregister" || arg == "--typelib" ||
                arg == "--version") {
       action = arg;
@@ -119,7 +124,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     corvantile::host::Runner runner(*server, *object.get(), std::cout, std::cerr);
-    if (!runner.Run(name, text, {.keepGoing = keepGoing})) {
+    bool ran = runner.Run(name, text, {.keepGoing = keepGoing});
+    // A page preview the script opened stays usable until the person closes it.
+    server->ServiceWindows(wait);
+    if (!ran) {
       ok = false;
       if (!keepGoing) break;
     }

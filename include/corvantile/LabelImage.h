@@ -102,6 +102,9 @@ CORVANTILE_API HRESULT DllRegisterServer();
 CORVANTILE_API HRESULT DllUnregisterServer();
 
 CORVANTILE_API const CorvantileVersionInfo* CorvantileGetVersionInfo();
+// Keeps the library's non-modal windows (page previews) working for a host without an event
+// loop of its own: returns once none is shown (at once without a display, or when wait is 0).
+CORVANTILE_API void CorvantileServiceWindows(int32_t wait);
 // The type library described as IDL text, made from the member table.
 CORVANTILE_API const char* CorvantileTypeLibraryText();
 

@@ -168,10 +168,10 @@ HRESULT LabelImageObject::DoFormFeed(VARIANT DestinationType, VARIANT Destinatio
   return label_->DoFormFeed(DestinationType, Destination);
 }
 HRESULT LabelImageObject::WinPrint() {
-  return NotImplemented();
+  return label_->WinPrint();
 }
 HRESULT LabelImageObject::WinPreview() {
-  return NotImplemented();
+  return label_->WinPreview();
 }
 HRESULT LabelImageObject::WinBeginNewDocument() {
   return label_->WinBeginNewDocument();

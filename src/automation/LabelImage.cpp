@@ -59,7 +59,8 @@ TLabelImage::TLabelImage() {
   thermalPrinter_ = std::make_unique<TThermalPrinter>(errorInfo_);
   picture_ = Picture();
   errorInfo_.Clear();
-  if (!InstalledPrinters().empty()) pagePrinter_ = std::make_unique<TWinPrinter>(errorInfo_);
+  if (!InstalledPrinters().empty())
+    pagePrinter_ = std::make_unique<TWinPrinter>(errorInfo_, [] { ShowAbout(); });
   errorInfo_.Clear();
   BeginLabelWork(30, 20);
   if (pagePrinter_ == nullptr) {
@@ -283,6 +284,12 @@ HRESULT TLabelImage::OnPagePrinter(bool clears, Work&& work) {
   });
 }
 
+HRESULT TLabelImage::WinPrint() {
+  return OnPagePrinter(ClearsFirst("WinPrint"), [](TWinPrinter& p) { p.Print(); });
+}
+HRESULT TLabelImage::WinPreview() {
+  return OnPagePrinter(ClearsFirst("WinPreview"), [](TWinPrinter& p) { p.ShowPreview(); });
+}
 HRESULT TLabelImage::WinBeginNewDocument() {
   return OnPagePrinter(ClearsFirst("WinBeginNewDocument"), [](TWinPrinter& p) { p.NewDocument(); });
 }

@@ -56,6 +56,8 @@ class TLabelImage {
   HRESULT DoCuttingPaper(const VARIANT& DestinationType, const VARIANT& Destination);
   HRESULT DoFormFeed(const VARIANT& DestinationType, const VARIANT& Destination);
 
+  HRESULT WinPrint();
+  HRESULT WinPreview();
   HRESULT WinBeginNewDocument();
   HRESULT WinNewPage();
   HRESULT WinAddCurrentLabel(int32_t Left, int32_t Top);

@@ -7,6 +7,7 @@
 #include "automation/Registration.h"
 #include "automation/TypeLibrary.h"
 #include "corvantile/LabelImage.h"
+#include "platform/Ui.h"
 
 namespace corvantile {
 namespace {
@@ -80,6 +81,10 @@ HRESULT DllUnregisterServer() {
 
 const CorvantileVersionInfo* CorvantileGetVersionInfo() {
   return &corvantile::kVersion;
+}
+
+void CorvantileServiceWindows(int32_t wait) {
+  corvantile::ui::ServiceWindows(wait != 0);
 }
 
 const char* CorvantileTypeLibraryText() {

@@ -108,6 +108,15 @@ void PageDocument::setOrientation(Orientation orientation) {
   refresh();
 }
 
+void PageDocument::setPageSizeExactly(double widthMm, double heightMm) {
+  paper_ = Paper::Custom;
+  customWidth_ = widthMm / kMmPerInch;
+  customHeight_ = heightMm / kMmPerInch;
+  for (Page& p : pages_)
+    p.widthInches = customWidth_, p.heightInches = customHeight_;
+  refresh();
+}
+
 void PageDocument::addPicture(const Picture& picture, double leftMm, double topMm, double rightMm,
                               double bottomMm) {
   store_.push_back(picture);  // every placement keeps its own copy

@@ -120,6 +120,8 @@ class PageDocument {
   void setPaper(Paper paper);
   void setCustomSize(double widthMm, double heightMm);
   void setOrientation(Orientation orientation);
+  // Paper Custom with every page exactly this size, whatever the orientation says.
+  void setPageSizeExactly(double widthMm, double heightMm);
   double pageWidthMm(int number) const { return page(number).widthInches * kMmPerInch; }
   double pageHeightMm(int number) const { return page(number).heightInches * kMmPerInch; }
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "label/Text.h"
+#include "pages/PreviewWindow.h"
 #include "platform/Codec.h"
 #include "platform/Failure.h"
 #include "platform/FileWrite.h"
@@ -45,7 +46,9 @@ constexpr size_t kMaxDocumentBytes = size_t{1} << 30;
 
 }  // namespace
 
-TWinPrinter::TWinPrinter(TErrorInfo& errorInfo) : errorInfo_(errorInfo) {
+TWinPrinter::TWinPrinter(TErrorInfo& errorInfo, std::function<void()> about)
+    : errorInfo_(errorInfo) {
+  preview_ = std::make_unique<TfmWinPreview>(*this, std::move(about));
   QPrinterInfo info = QPrinterInfo::defaultPrinter();
   if (info.isNull()) return;
   printer_.printerName = info.printerName().toStdString();
@@ -129,32 +132,48 @@ void TWinPrinter::DeleteCurrentPage() {
   document_.deletePage(document_.currentPage());
 }
 
+TWinPrinter::~TWinPrinter() = default;
+
 void TWinPrinter::LoadFromFile(std::u16string_view fileName) {
-  Reporting(errorInfo_, "ошибка загрузки документа : ", [&] {
-    Bracketed(document_, [&] {
-      std::string path = FileNameOf(fileName);
-      std::ifstream in(path, std::ios::binary | std::ios::ate);
-      if (!in) throw Failure("cannot open " + path);
-      auto size = static_cast<uint64_t>(in.tellg());
-      if (size > kMaxDocumentBytes) throw Failure("the file is too large for a document");
-      std::string bytes(static_cast<size_t>(size), '\0');
-      in.seekg(0);
-      if (!in.read(bytes.data(), static_cast<std::streamsize>(size)))
-        throw Failure("cannot read " + path);
-      // Read into a fresh document; the open one is replaced only when all of it was read.
-      PageDocument loaded = PageDocument::load(bytes);
-      loaded.onRefresh = std::move(document_.onRefresh);
-      for (int i = 0; i < document_.updateDepth(); ++i)
-        loaded.beginUpdate();
-      document_ = std::move(loaded);
-    });
+  Reporting(errorInfo_,
+            "ошибка загрузки документа : ", [&] { LoadDocument(FileNameOf(fileName)); });
+}
+
+void TWinPrinter::LoadDocument(const std::string& path) {
+  Bracketed(document_, [&] {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) throw Failure("cannot open " + path);
+    auto size = static_cast<uint64_t>(in.tellg());
+    if (size > kMaxDocumentBytes) throw Failure("the file is too large for a document");
+    std::string bytes(static_cast<size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(size)))
+      throw Failure("cannot read " + path);
+    // Read into a fresh document; the open one is replaced only when all of it was read.
+    PageDocument loaded = PageDocument::load(bytes);
+    loaded.onRefresh = std::move(document_.onRefresh);
+    for (int i = 0; i < document_.updateDepth(); ++i)
+      loaded.beginUpdate();
+    document_ = std::move(loaded);
   });
 }
 
 void TWinPrinter::SaveToFile(std::u16string_view fileName) {
-  Reporting(errorInfo_, "ошибка сохранения документа : ", [&] {
-    Bracketed(document_, [&] { WriteFileReplacing(FileNameOf(fileName), document_.save()); });
-  });
+  Reporting(errorInfo_,
+            "ошибка сохранения документа : ", [&] { SaveDocument(FileNameOf(fileName)); });
+}
+
+void TWinPrinter::SaveDocument(const std::string& path) {
+  Bracketed(document_, [&] { WriteFileReplacing(path, document_.save()); });
+}
+
+void TWinPrinter::ShowPreview() {
+  document_.setCurrentPage(1);
+  preview_->ShowNonModal();
+}
+
+void TWinPrinter::Print() {
+  preview_->DocPrint();
 }
 
 int32_t TWinPrinter::PageWidthMm() const {

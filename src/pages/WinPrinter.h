@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,8 @@
 
 namespace corvantile {
 
+class TfmWinPreview;
+
 struct PrinterSettings {
   std::string printerName;  // the CUPS destination
   int paperCode = 9;        // Windows paper code
@@ -22,8 +26,10 @@ struct PrinterSettings {
 
 class TWinPrinter {
  public:
-  // Takes the default printer's paper and orientation when they can be read.
-  explicit TWinPrinter(TErrorInfo& errorInfo);
+  // Takes the default printer's paper and orientation when they can be read, and creates the
+  // hidden preview window; about shows the library's about box from it.
+  TWinPrinter(TErrorInfo& errorInfo, std::function<void()> about = {});
+  ~TWinPrinter();
   TWinPrinter(const TWinPrinter&) = delete;
   TWinPrinter& operator=(const TWinPrinter&) = delete;
 
@@ -44,6 +50,15 @@ class TWinPrinter {
   void EndUpdate() { document_.endUpdate(); }
   void LoadFromFile(std::u16string_view fileName);
   void SaveToFile(std::u16string_view fileName);
+  // The same for the preview window: failures are thrown, not recorded.
+  void LoadDocument(const std::string& path);
+  void SaveDocument(const std::string& path);
+
+  // Page 1 current, the preview window shown (or raised); returns at once.
+  void ShowPreview();
+  // The preview window's print routine: print dialog, then printing with progress.
+  void Print();
+  TfmWinPreview& Preview() { return *preview_; }
   int32_t PageWidthMm() const;
   int32_t PageHeightMm() const;
 
@@ -55,6 +70,7 @@ class TWinPrinter {
   TErrorInfo& errorInfo_;
   PageDocument document_;
   PrinterSettings printer_;
+  std::unique_ptr<TfmWinPreview> preview_;
 };
 
 }  // namespace corvantile

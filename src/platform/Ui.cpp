@@ -112,6 +112,19 @@ QMessageBox::StandardButton ShowMessage(const MessageBoxOptions& options) {
   return clicked != nullptr ? box.standardButton(clicked) : options.defaultButton;
 }
 
+void ServiceWindows(bool wait) {
+  if (QCoreApplication::instance() == nullptr) return;
+  auto anyShown = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && !w->isModal()) return true;
+    return false;
+  };
+  QApplication::processEvents();
+  if (!wait || Headless()) return;
+  while (anyShown())
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+}
+
 int RunModal(QDialog& dialog) {
   EnsureApplication();
   if (Hook()) return ExecHooked(dialog);

@@ -36,6 +36,10 @@ struct MessageBoxOptions {
 // Shows a modal message box and returns the button that closed it.
 QMessageBox::StandardButton ShowMessage(const MessageBoxOptions& options);
 
+// Processes window events while any non-modal window of the library is shown (wait), or once
+// (no wait). Without a display there is nothing to wait for.
+void ServiceWindows(bool wait);
+
 // Runs a modal dialog; returns its result code (QDialog::Rejected when closed headless).
 int RunModal(QDialog& dialog);
 

@@ -320,9 +320,6 @@ const std::set<std::string> kNotBuilt = {
 
     "DrawBarcode",
 
-    "WinPrint",
-    "WinPreview",
-
 };
 
 TEST_F(ServerTest, MembersNotBuiltYetAnswerNotImplemented) {
