@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -67,6 +68,13 @@ class PageView : public QWidget {
     painter.drawRect(QRectF(m.left * kMmPerInch * s, m.top * kMmPerInch * s,
                             page.width() - (m.left + m.right) * kMmPerInch * s,
                             page.height() - (m.top + m.bottom) * kMmPerInch * s));
+    // What the chosen printer cannot print, in red.
+    QMarginsF p = PrinterMargins();
+    if (!p.isNull()) {
+      painter.setPen(QPen(Qt::red, 1, Qt::DotLine));
+      painter.drawRect(QRectF(p.left() * s, p.top() * s, page.width() - (p.left() + p.right()) * s,
+                              page.height() - (p.top() + p.bottom()) * s));
+    }
     painter.restore();
   }
   void mousePressEvent(QMouseEvent* event) override {
@@ -75,8 +83,28 @@ class PageView : public QWidget {
   }
 
  private:
+  // Millimetres; looked up again only when another printer is chosen.
+  QMarginsF PrinterMargins() {
+    const std::string& name = printer_.Printer().printerName;
+    if (name != marginsPrinter_) {
+      marginsPrinter_ = name;
+      margins_ = QMarginsF();
+      if (!name.empty()) {
+        QPrinter printer(QPrinterInfo::printerInfo(QString::fromStdString(name)));
+        if (printer.isValid()) {
+          QPageLayout layout = printer.pageLayout();
+          layout.setUnits(QPageLayout::Millimeter);
+          margins_ = layout.minimumMargins();
+        }
+      }
+    }
+    return margins_;
+  }
+
   TWinPrinter& printer_;
   TfmWinPreview& window_;
+  std::string marginsPrinter_;
+  QMarginsF margins_;
 };
 
 namespace {
