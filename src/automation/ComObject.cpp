@@ -11,13 +11,6 @@
 namespace corvantile {
 namespace {
 
-// Operations whose work is not built yet answer this way through both bindings.
-HRESULT NotImplemented() {
-  ClearPublishedError();
-  PublishError(u"not implemented");
-  return E_NOTIMPL;
-}
-
 }  // namespace
 
 HRESULT LabelImageObject::Create(REFIID riid, void** object) {
@@ -96,7 +89,7 @@ HRESULT LabelImageObject::Invoke(DISPID member, REFIID, LCID, uint16_t flags, DI
   return InvokeMember(*this, member, flags, params, result, exception, argumentError);
 }
 
-// Operations built so far go to the label object; the rest answer "not implemented".
+// Every operation goes to the label object with its strings as views.
 HRESULT LabelImageObject::BeginLabel(int32_t Width, int32_t Height) {
   return label_->BeginLabel(Width, Height);
 }
@@ -116,9 +109,13 @@ HRESULT LabelImageObject::DrawRectangle(int32_t Left, int32_t Top, int32_t Right
                                         int32_t LineSize) {
   return label_->DrawRectangle(Left, Top, Right, Bottom, LineSize);
 }
-HRESULT LabelImageObject::DrawBarcode(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, BSTR,
-                                      int32_t, int32_t, BSTR, int32_t, BSTR, int32_t) {
-  return NotImplemented();
+HRESULT LabelImageObject::DrawBarcode(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+                                      int32_t Rotation, int32_t BarCodeType, BSTR BarCodeValue,
+                                      int32_t StartStopLines, int32_t ShowText, BSTR FontName,
+                                      int32_t FontSize, BSTR FontStyle, int32_t FontCharSet) {
+  return label_->DrawBarcode(Left, Top, Right, Bottom, Rotation, BarCodeType,
+                             Bstr::View(BarCodeValue), StartStopLines, ShowText,
+                             Bstr::View(FontName), FontSize, Bstr::View(FontStyle), FontCharSet);
 }
 HRESULT LabelImageObject::DrawLine(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
                                    int32_t LineSize) {

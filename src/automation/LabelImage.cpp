@@ -8,6 +8,7 @@
 #include "automation/AboutBox.h"
 #include "automation/ErrorInfo.h"
 #include "automation/MemberTable.h"
+#include "label/BarcodePlacement.h"
 #include "label/Export.h"
 #include "label/Image.h"
 #include "label/LabelPicture.h"
@@ -130,6 +131,24 @@ HRESULT TLabelImage::DrawText(int32_t Left, int32_t Top, int32_t Right, int32_t 
       DrawTextBlock(picture_, block);
     } catch (const std::exception& e) {
       errorInfo_.Fail(std::string("ошибка печати текста : ") + e.what());
+    }
+  });
+}
+
+HRESULT TLabelImage::DrawBarcode(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+                                 int32_t Rotation, int32_t BarCodeType,
+                                 std::u16string_view BarCodeValue, int32_t StartStopLines,
+                                 int32_t ShowText, std::u16string_view FontName, int32_t FontSize,
+                                 std::u16string_view FontStyle, int32_t FontCharSet) {
+  return Run(errorInfo_, ClearsFirst("DrawBarcode"), [&] {
+    try {
+      DrawBarcodeOnLabel(
+          picture_, BarcodeArgs{Left, Top, Right, Bottom, Rotation, BarCodeType,
+                                std::u16string(BarCodeValue), StartStopLines, ShowText,
+                                std::u16string(FontName), FontSize, std::u16string(FontStyle),
+                                FontCharSet});
+    } catch (const std::exception& e) {
+      errorInfo_.Fail(std::string("ошибка печати штрих-кода : ") + e.what());
     }
   });
 }

@@ -37,6 +37,10 @@ class TLabelImage {
                    std::u16string_view Text, std::u16string_view FontName, int32_t FontSize,
                    std::u16string_view FontStyle, int32_t FontCharSet, int32_t Rotation,
                    int32_t HAlign, int32_t VAlign, int32_t WordWrap, int32_t WordBreak);
+  HRESULT DrawBarcode(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t Rotation,
+                      int32_t BarCodeType, std::u16string_view BarCodeValue,
+                      int32_t StartStopLines, int32_t ShowText, std::u16string_view FontName,
+                      int32_t FontSize, std::u16string_view FontStyle, int32_t FontCharSet);
   HRESULT DrawImage(std::u16string_view FileName, int32_t Left, int32_t Top, int32_t Right,
                     int32_t Bottom, int32_t Rotation);
   HRESULT SaveLabelToFile(std::u16string_view FileName);

@@ -10,6 +10,7 @@
 
 #include "barcode/Catalogue.h"
 #include "barcode/Encoder.h"
+#include "barcode/Layout.h"
 #include "barcode/Modules.h"
 #include "barcode/Validation.h"
 
@@ -168,6 +169,9 @@ class TCustomEAN {
 
   Notification OnChangeBarCode;
   Notification OnChangeTypCode;
+  // After every paint of a non-empty value: the rectangle the caller passed and the value.
+  std::function<void(TCustomEAN& sender, const TBarcodeBox& box, const std::string& barCode)>
+      OnPaint;
 
  protected:
   // A control with a window repaints here; the off-screen component has nothing to do.

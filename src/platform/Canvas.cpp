@@ -28,6 +28,14 @@ void Canvas::bitmap(const Rect& target, std::shared_ptr<const MonoBitmap> image)
   records_.emplace_back(record::Bitmap{target, std::move(image)});
 }
 
+void Canvas::polygon(std::vector<Point> points) {
+  records_.emplace_back(record::Polygon{std::move(points), brush_.color});
+}
+
+void Canvas::hatchRect(const Rect& rect, Color color, record::HatchStyle style) {
+  records_.emplace_back(record::HatchRect{rect, color, style});
+}
+
 std::vector<Record> Canvas::takeRecords() {
   return std::exchange(records_, {});
 }

@@ -27,6 +27,9 @@ class Canvas {
   void line(Point from, Point to);
   void text(record::Text run);
   void bitmap(const Rect& target, std::shared_ptr<const MonoBitmap> image);
+  // Filled with the brush colour, whatever the pen and the brush style are.
+  void polygon(std::vector<Point> points);
+  void hatchRect(const Rect& rect, Color color, record::HatchStyle style);
 
   std::vector<Record> takeRecords();
 

@@ -2,9 +2,11 @@
 
 #include <QFontMetricsF>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "platform/Codec.h"
@@ -90,7 +92,16 @@ void MonoBitmapInfo(Bytes& b, const MonoBitmap& image, size_t bitsSize) {
 }
 
 constexpr int kTransparent = 1;
-constexpr int kBaseline = 24;  // TA_BASELINE | TA_LEFT | TA_NOUPDATECP
+constexpr int kBaseline = 24;          // TA_BASELINE | TA_LEFT | TA_NOUPDATECP
+constexpr uint16_t kHatchedBrush = 2;  // BS_HATCHED
+
+uint16_t HatchCode(record::HatchStyle style) {
+  switch (style) {
+    case record::HatchStyle::DiagCross:
+      return 5;  // HS_DIAGCROSS
+  }
+  return 5;
+}
 
 struct FontFields {
   int32_t height, escapement, weight;
@@ -208,6 +219,36 @@ class EmfWriter {
     Delete(font);
     Record(34, [&] { b_.i32(-1); });  // RESTOREDC
   }
+  void operator()(const record::Polygon& r) {
+    if (r.points.size() < 3) return;
+    SelectStock(kNullPen);
+    uint32_t brush = CreateBrush(r.color, false);
+    Record(3, [&] {  // POLYGON
+      Rect bounds{r.points[0].x, r.points[0].y, r.points[0].x, r.points[0].y};
+      for (const Point& p : r.points) {
+        bounds.left = std::min(bounds.left, p.x), bounds.top = std::min(bounds.top, p.y);
+        bounds.right = std::max(bounds.right, p.x), bounds.bottom = std::max(bounds.bottom, p.y);
+      }
+      RectL(bounds);
+      b_.u32(static_cast<uint32_t>(r.points.size()));
+      for (const Point& p : r.points) {
+        b_.i32(p.x);
+        b_.i32(p.y);
+      }
+    });
+    SelectStock(kBlackPen);
+    SelectStock(kWhiteBrush);
+    Delete(brush);
+  }
+  void operator()(const record::HatchRect& r) {
+    Rect n = r.rect.normalized();
+    SelectStock(kNullPen);
+    uint32_t brush = CreateHatchBrush(r.color, HatchCode(r.style));
+    RectangleRecord(43, Rect{n.left, n.top, n.right + 1, n.bottom + 1});  // a null pen draws 1 less
+    SelectStock(kBlackPen);
+    SelectStock(kWhiteBrush);
+    Delete(brush);
+  }
   void operator()(const record::Bitmap& r) {
     if (r.image == nullptr || r.image->width() == 0 || r.image->height() == 0) return;
     Rect t = r.target.normalized();
@@ -286,6 +327,17 @@ class EmfWriter {
       b_.u32(hollow ? 1 : 0);
       b_.u32(ColorRef(color));
       b_.u32(0);
+    });
+    Select(h);
+    return h;
+  }
+  uint32_t CreateHatchBrush(Color color, uint32_t hatch) {
+    uint32_t h = Handle();
+    Record(39, [&] {
+      b_.u32(h);
+      b_.u32(kHatchedBrush);
+      b_.u32(ColorRef(color));
+      b_.u32(hatch);
     });
     Select(h);
     return h;
@@ -437,6 +489,23 @@ class WmfWriter {
     Record(0x01F0, {0});
     Record(0x0127, {0xFFFF});  // RESTOREDC -1
   }
+  void operator()(const record::Polygon& r) {
+    if (r.points.size() < 3) return;
+    Objects(Pen{kBlack, 1, PenStyle::Null}, Brush{r.color, BrushStyle::Solid});
+    std::vector<uint16_t> words = {Coord(static_cast<int64_t>(r.points.size()))};
+    for (const Point& p : r.points) {
+      words.push_back(Coord(p.x));
+      words.push_back(Coord(p.y));
+    }
+    Record(0x0324, words);  // POLYGON
+    DeleteObjects(2);
+  }
+  void operator()(const record::HatchRect& r) {
+    Rect n = r.rect.normalized();
+    Objects(Pen{kBlack, 1, PenStyle::Null}, Brush{r.color, BrushStyle::Solid}, HatchCode(r.style));
+    RectRecord(0x041B, Rect{n.left, n.top, n.right + 1, n.bottom + 1});
+    DeleteObjects(2);
+  }
   void operator()(const record::Bitmap& r) {
     if (r.image == nullptr || r.image->width() == 0 || r.image->height() == 0) return;
     Rect t = r.target.normalized();
@@ -476,15 +545,15 @@ class WmfWriter {
       b_.u16(w);
     if (size > maxRecord_) maxRecord_ = size;
   }
-  // A pen in slot 0 and a brush in slot 1, both selected.
-  void Objects(const Pen& pen, const Brush& brush) {
+  // A pen in slot 0 and a brush in slot 1, both selected; a hatch code makes the brush hatched.
+  void Objects(const Pen& pen, const Brush& brush, std::optional<uint16_t> hatch = {}) {
     uint32_t color = ColorRef(pen.color);
     Record(0x02FA, {W(pen.style == PenStyle::Null ? 5 : 0), Coord(pen.width <= 1 ? 0 : pen.width),
                     0, W(color & 0xFFFF), W(color >> 16)});
     Record(0x012D, {0});
     uint32_t fill = ColorRef(brush.color);
-    Record(0x02FC,
-           {W(brush.style == BrushStyle::Clear ? 1 : 0), W(fill & 0xFFFF), W(fill >> 16), 0});
+    const uint16_t style = hatch ? kHatchedBrush : brush.style == BrushStyle::Clear ? 1 : 0;
+    Record(0x02FC, {style, W(fill & 0xFFFF), W(fill >> 16), hatch.value_or(0)});
     Record(0x012D, {1});
   }
   void DeleteObjects(uint32_t count) {

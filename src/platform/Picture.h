@@ -106,10 +106,23 @@ struct Bitmap {
   Rect target;
   std::shared_ptr<const MonoBitmap> image;
 };
+// A polygon filled in one colour without an outline (alternate fill). The filled area is the
+// exact area inside the corners, so the corners of a rectangle are its exclusive corners.
+struct Polygon {
+  std::vector<Point> points;
+  Color color;
+};
+enum class HatchStyle : uint8_t { DiagCross };
+// A rectangle covered with hatch lines only: what lies under it shows between the lines.
+struct HatchRect {
+  Rect rect;
+  Color color;
+  HatchStyle style = HatchStyle::DiagCross;
+};
 }  // namespace record
 
 using Record = std::variant<record::FillRect, record::Rectangle, record::Ellipse, record::Line,
-                            record::Text, record::Bitmap>;
+                            record::Text, record::Bitmap, record::Polygon, record::HatchRect>;
 
 class Picture {
  public:

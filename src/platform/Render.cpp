@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPen>
+#include <QPolygonF>
 #include <cstring>
 #include <string>
 
@@ -92,6 +93,28 @@ struct Player {
     painter.drawImage(QRectF(r.left, r.top, static_cast<double>(r.right) - r.left,
                              static_cast<double>(r.bottom) - r.top),
                       ToQtImage(*rec.image));
+  }
+  void operator()(const record::Polygon& rec) {
+    if (rec.points.size() < 3) return;
+    QPolygonF polygon;
+    polygon.reserve(static_cast<qsizetype>(rec.points.size()));
+    for (const Point& p : rec.points)
+      polygon << QPointF(p.x, p.y);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ToQt(rec.color));
+    painter.drawPolygon(polygon, Qt::OddEvenFill);
+    painter.restore();
+  }
+  void operator()(const record::HatchRect& rec) {
+    Rect r = rec.rect.normalized();
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    painter.save();
+    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.fillRect(QRectF(r.left, r.top, static_cast<double>(r.right) - r.left,
+                            static_cast<double>(r.bottom) - r.top),
+                     QBrush(ToQt(rec.color), Qt::DiagCrossPattern));
+    painter.restore();
   }
 };
 

@@ -13,7 +13,16 @@ namespace {
   throw Failure("the file is damaged: " + what);
 }
 
-enum Tag : uint8_t { kFillRect = 1, kRectangle, kEllipse, kLine, kText, kBitmap };
+enum Tag : uint8_t {
+  kFillRect = 1,
+  kRectangle,
+  kEllipse,
+  kLine,
+  kText,
+  kBitmap,
+  kPolygon,
+  kHatchRect
+};
 
 void WriteRect(ByteWriter& o, const Rect& r) {
   o.i32(r.left), o.i32(r.top), o.i32(r.right), o.i32(r.bottom);
@@ -83,6 +92,15 @@ struct RecordWriter {
     for (int32_t y = 0; y < image.height(); ++y)
       bits.append(reinterpret_cast<const char*>(image.row(y)), image.stride());
     o.bytes(bits);
+  }
+  void operator()(const record::Polygon& r) {
+    o.u8(kPolygon), WriteColor(o, r.color), o.u32(static_cast<uint32_t>(r.points.size()));
+    for (const Point& p : r.points)
+      o.i32(p.x), o.i32(p.y);
+  }
+  void operator()(const record::HatchRect& r) {
+    o.u8(kHatchRect), WriteRect(o, r.rect), WriteColor(o, r.color);
+    o.u8(static_cast<uint8_t>(r.style));
   }
 };
 
@@ -239,6 +257,26 @@ Picture ReadPicture(ByteReader& in) {
           std::memcpy(image->row(y), bits.data() + image->stride() * static_cast<size_t>(y),
                       image->stride());
         records.emplace_back(record::Bitmap{target, std::move(image)});
+        break;
+      }
+      case kPolygon: {
+        record::Polygon polygon;
+        polygon.color = ReadColor(in);
+        uint32_t count = in.count(8, 1 << 24);
+        polygon.points.reserve(count);
+        for (uint32_t k = 0; k < count; ++k) {
+          Point p;
+          p.x = in.i32(), p.y = in.i32();
+          polygon.points.push_back(p);
+        }
+        records.emplace_back(std::move(polygon));
+        break;
+      }
+      case kHatchRect: {
+        Rect r = ReadRect(in);
+        Color c = ReadColor(in);
+        if (in.u8() != static_cast<uint8_t>(record::HatchStyle::DiagCross)) Damaged("hatch style");
+        records.emplace_back(record::HatchRect{r, c, record::HatchStyle::DiagCross});
         break;
       }
       default:

@@ -4,7 +4,6 @@
 #include <QString>
 #include <algorithm>
 #include <climits>
-#include <set>
 
 #include "automation/MemberTable.h"
 #include "platform/Codec.h"
@@ -315,14 +314,8 @@ TEST_F(ServerTest, PropertyGetsAnswerMethodCalls) {
   EXPECT_EQ(description.text.substr(0, 10), u"в системе ");
 }
 
-// Members whose operations later work builds; each is removed from here when it lands.
-const std::set<std::string> kNotBuilt = {
-
-    "DrawBarcode",
-
-};
-
-TEST_F(ServerTest, MembersNotBuiltYetAnswerNotImplemented) {
+// Every member answers a plain late-bound call with success.
+TEST_F(ServerTest, EveryMemberAnswersThroughDispatch) {
   for (const Member& m : kMembers) {
     auto object = NewObject();
     LateBound late(ole(), *object.get());
@@ -336,19 +329,11 @@ TEST_F(ServerTest, MembersNotBuiltYetAnswerNotImplemented) {
     if (m.kind == MemberKind::PropertyPut) {
       r = late.Put(Utf8ToUtf16(m.name), argument(m.value));
     } else {
-      for (const Param& p : m.params)
-        args.push_back(argument(p.type));
+      for (const Param& p : m.params) args.push_back(argument(p.type));
       r = late.Call(Utf8ToUtf16(m.name), args,
                     m.kind == MemberKind::Method ? DISPATCH_METHOD : DISPATCH_PROPERTYGET);
     }
-    std::string name(m.name);
-    if (kNotBuilt.count(name)) {
-      EXPECT_EQ(r.hr, DISP_E_EXCEPTION) << name;
-      EXPECT_EQ(r.scode, E_NOTIMPL) << name;
-      EXPECT_EQ(r.description, u"not implemented") << name;
-    } else {
-      EXPECT_EQ(r.hr, S_OK) << name;
-    }
+    EXPECT_EQ(r.hr, S_OK) << m.name << ": " << Utf16ToUtf8(r.description);
   }
 }
 

@@ -1,0 +1,129 @@
+#include "barcode/Layout.h"
+
+#include <gtest/gtest.h>
+
+namespace corvantile {
+namespace {
+
+ModulePattern Pattern(std::string modules, LayoutMarks marks = {}) {
+  return ModulePattern{std::move(modules), marks};
+}
+
+TEST(StretchPattern, EmptyStaysEmpty) {
+  for (bool security : {false, true}) {
+    StretchedPattern s = StretchPattern(Pattern("", {.FirstGroupStart = 3}), 100, security);
+    EXPECT_TRUE(s.pattern.modules.empty());
+    EXPECT_EQ(s.error, erOK);
+    EXPECT_EQ(s.pattern.marks.FirstGroupStart, 3);
+  }
+}
+
+TEST(StretchPattern, SecurityRepeatsEveryModuleEquallyAndScalesTheMarks) {
+  const LayoutMarks marks{.FirstGroupStart = 2,
+                          .FirstGroupEnd = 4,
+                          .SecondGroupStart = 0,
+                          .SecondGroupEnd = 9,  // outside the pattern: scaled all the same
+                          .AddOnStart = 1,
+                          .TrailerPos = 5};
+  StretchedPattern s = StretchPattern(Pattern("10 2M", marks), 17, true);
+  EXPECT_EQ(s.error, erOK);
+  EXPECT_EQ(s.pattern.modules, "111000   222MMM");  // 17 div 5 = 3, the rest stays empty
+  EXPECT_EQ(s.pattern.marks, (LayoutMarks{6, 12, 0, 27, 3, 15}));
+}
+
+TEST(StretchPattern, SecurityWithoutRoomForOneColumnAModule) {
+  StretchedPattern s = StretchPattern(Pattern("10101", {.FirstGroupStart = 2}), 4, true);
+  EXPECT_EQ(s.error, erOutOfSecurityBox);
+  EXPECT_TRUE(s.pattern.modules.empty());
+}
+
+TEST(StretchPattern, WithoutSecurityFillsTheWidthByErrorAccumulation) {
+  // 3 modules into 8 columns: d runs -8 → +1 (3 columns), -7 → +2 (3), -6 → 0 (2).
+  StretchedPattern s = StretchPattern(Pattern("102"), 8, false);
+  EXPECT_EQ(s.error, erOK);
+  EXPECT_EQ(s.pattern.modules, "11100022");
+  // Equal width is the identity.
+  EXPECT_EQ(StretchPattern(Pattern("1020"), 4, false).pattern.modules, "1020");
+  // 4 modules into 10: 3, 2, 3, 2.
+  EXPECT_EQ(StretchPattern(Pattern("1010"), 10, false).pattern.modules, "1110011100");
+}
+
+TEST(StretchPattern, WithoutSecurityMarksMoveToTheColumnWhereTheirModuleBegins) {
+  const LayoutMarks marks{.FirstGroupStart = 1,
+                          .FirstGroupEnd = 2,
+                          .SecondGroupStart = 3,
+                          .SecondGroupEnd = 0,  // outside 1..n: stays
+                          .AddOnStart = 7,      // outside 1..n: stays
+                          .TrailerPos = 3};
+  StretchedPattern s = StretchPattern(Pattern("102", marks), 8, false);
+  EXPECT_EQ(s.pattern.marks, (LayoutMarks{0, 3, 6, 0, 7, 6}));
+}
+
+TEST(StretchPattern, AMovedMarkIsNotMovedAgainWhenTheWalkReachesItsNewValue) {
+  // Mark 2 moves to column 4; module 4 is reached later, but the mark stays at 4.
+  StretchedPattern s = StretchPattern(Pattern("1010101010", {.FirstGroupStart = 2}), 40, false);
+  EXPECT_EQ(s.pattern.modules.size(), 40u);
+  EXPECT_EQ(s.pattern.marks.FirstGroupStart, 4);
+}
+
+TEST(StretchPattern, Ean13InFourHundredColumns) {
+  // 103 modules (8 of text room + 95): with security 3 per module and 309 columns ...
+  std::string modules(103, '1');
+  const LayoutMarks marks{12, 52, 59, 99, 0, 0};
+  StretchedPattern secure = StretchPattern(Pattern(modules, marks), 400, true);
+  EXPECT_EQ(secure.pattern.modules.size(), 309u);
+  EXPECT_EQ(secure.pattern.marks, (LayoutMarks{36, 156, 177, 297, 0, 0}));
+  // ... without it every column is used, modules of 3 or 4 columns.
+  std::string alternating;
+  for (int i = 0; i < 103; ++i)
+    alternating += i % 2 ? '0' : '1';
+  StretchedPattern plain = StretchPattern(Pattern(alternating, marks), 400, false);
+  ASSERT_EQ(plain.pattern.modules.size(), 400u);
+  std::size_t run = 1;
+  for (std::size_t i = 1; i <= plain.pattern.modules.size(); ++i) {
+    if (i < plain.pattern.modules.size() &&
+        plain.pattern.modules[i] == plain.pattern.modules[i - 1]) {
+      ++run;
+      continue;
+    }
+    EXPECT_TRUE(run == 3 || run == 4) << "run ending at " << i << " is " << run;
+    run = 1;
+  }
+}
+
+TEST(StretchPattern, NegativeWidthGivesNothingWithoutHanging) {
+  EXPECT_TRUE(StretchPattern(Pattern("101"), -5, false).pattern.modules.empty());
+  EXPECT_EQ(StretchPattern(Pattern("101"), -5, true).error, erOutOfSecurityBox);
+}
+
+TEST(FitRectangle, UprightIsTheBoxAndQuarterTurnsExchangeTheSides) {
+  const TBarcodeBox box{100, 50, 500, 210};  // 400 × 160, centre (300, 130)
+  for (int angle : {0, 180, -180})
+    EXPECT_EQ(FitRectangle(box, angle), box) << angle;
+  for (int angle : {90, 270, -90, -270})
+    EXPECT_EQ(FitRectangle(box, angle), (TBarcodeBox{220, -70, 380, 330})) << angle;
+}
+
+TEST(FitRectangle, OddSidesLoseOnePixelToTheHalving) {
+  EXPECT_EQ(FitRectangle({0, 0, 101, 51}, 0), (TBarcodeBox{0, 0, 100, 50}));
+  EXPECT_EQ(FitRectangle({0, 0, 101, 51}, 90), (TBarcodeBox{25, -25, 75, 75}));
+}
+
+TEST(RotatePoint, QuarterTurnsAreExactAndCounterClockwise) {
+  const TBarcodePoint c{300, 130};
+  // 90° sends (dx, dy) to (dy, -dx): a point right of the centre goes above it.
+  EXPECT_EQ(RotatePoint({310, 130}, c, 90), (TBarcodePoint{300, 120}));
+  EXPECT_EQ(RotatePoint({310, 135}, c, 90), (TBarcodePoint{305, 120}));
+  EXPECT_EQ(RotatePoint({310, 135}, c, 180), (TBarcodePoint{290, 125}));
+  EXPECT_EQ(RotatePoint({310, 135}, c, 270), (TBarcodePoint{295, 140}));
+  EXPECT_EQ(RotatePoint({310, 135}, c, -90), (TBarcodePoint{295, 140}));
+  EXPECT_EQ(RotatePoint({310, 135}, c, 0), (TBarcodePoint{310, 135}));
+  // The corners of the fitted rectangle land on the corners of the box.
+  const TBarcodeBox box{100, 50, 500, 210};
+  const TBarcodeBox f = FitRectangle(box, 90);
+  EXPECT_EQ(RotatePoint({f.Left, f.Top}, c, 90), (TBarcodePoint{100, 210}));
+  EXPECT_EQ(RotatePoint({f.Right, f.Bottom}, c, 90), (TBarcodePoint{500, 50}));
+}
+
+}  // namespace
+}  // namespace corvantile

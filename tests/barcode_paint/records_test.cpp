@@ -1,0 +1,184 @@
+// The filled polygon and the hatched rectangle: rendering, metafile records and storage.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "PaintTesting.h"
+#include "platform/Failure.h"
+#include "platform/ImageFiles.h"
+#include "platform/Render.h"
+#include "platform/Serial.h"
+#include "support/Process.h"
+
+namespace corvantile {
+namespace {
+
+using testing::ReadFile;
+using testing::RunCapture;
+using testing::TempDir;
+
+uint32_t U32(const std::string& s, size_t at) {
+  return static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8 |
+         static_cast<uint8_t>(s[at + 2]) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3])) << 24;
+}
+uint16_t U16(const std::string& s, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
+}
+
+Picture Sample() {
+  Picture p(40, 30);
+  return p.appended({record::FillRect{Rect{0, 0, 40, 30}, kWhite},
+                     record::Polygon{{{2, 3}, {7, 3}, {7, 9}, {2, 9}}, kBlack},
+                     record::Polygon{{{20, 2}, {30, 12}, {20, 22}}, Color{0, 0, 255}},
+                     record::HatchRect{Rect{2, 12, 18, 28}, Color{255, 0, 0}}});
+}
+
+TEST(PolygonRecord, FillsExactlyTheAreaInsideItsCorners) {
+  const QImage image = RenderPicture(Sample());
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 10; ++x) {
+      const bool inside = x >= 2 && x < 7 && y >= 3 && y < 9;
+      EXPECT_EQ(image.pixel(x, y) == qRgb(0, 0, 0), inside) << x << "," << y;
+      EXPECT_EQ(image.pixel(x, y) == qRgb(255, 255, 255), !inside) << x << "," << y;
+    }
+  EXPECT_EQ(image.pixel(22, 12), qRgb(0, 0, 255));
+  EXPECT_EQ(image.pixel(31, 12), qRgb(255, 255, 255)) << "no outline";
+}
+
+TEST(HatchRecord, DrawsRedCrossingDiagonalsAndLeavesTheGroundBetween) {
+  const QImage image = RenderPicture(Sample());
+  int red = 0, white = 0;
+  for (int y = 12; y < 28; ++y)
+    for (int x = 2; x < 18; ++x) {
+      red += image.pixel(x, y) == qRgb(255, 0, 0);
+      white += image.pixel(x, y) == qRgb(255, 255, 255);
+    }
+  EXPECT_EQ(red + white, 16 * 16);
+  EXPECT_GT(red, 16 * 16 / 8);
+  EXPECT_GT(white, 16 * 16 / 2);
+  EXPECT_EQ(image.pixel(1, 20), qRgb(255, 255, 255));
+  EXPECT_EQ(image.pixel(18, 20), qRgb(255, 255, 255));
+  EXPECT_EQ(image.pixel(10, 11), qRgb(255, 255, 255));
+  EXPECT_EQ(image.pixel(10, 28), qRgb(255, 255, 255));
+  // Both diagonals: some red pixel has red neighbours up-left and up-right somewhere.
+  bool falling = false, rising = false;
+  for (int y = 13; y < 28; ++y)
+    for (int x = 3; x < 17; ++x) {
+      if (image.pixel(x, y) != qRgb(255, 0, 0)) continue;
+      falling |= image.pixel(x - 1, y - 1) == qRgb(255, 0, 0);
+      rising |= image.pixel(x + 1, y - 1) == qRgb(255, 0, 0);
+    }
+  EXPECT_TRUE(falling);
+  EXPECT_TRUE(rising);
+}
+
+TEST(NewRecords, AreStoredAndReadBack) {
+  ByteWriter out;
+  WritePicture(out, Sample());
+  ByteReader in(out.str());
+  const Picture back = ReadPicture(in);
+  EXPECT_EQ(back.recordCount(), 4u);
+  EXPECT_EQ(RenderPicture(back), RenderPicture(Sample()));
+  std::vector<Record> records;
+  back.forEachRecord([&](const Record& r) { records.push_back(r); });
+  const auto& polygon = std::get<record::Polygon>(records[2]);
+  EXPECT_EQ(polygon.points, (std::vector<Point>{{20, 2}, {30, 12}, {20, 22}}));
+  EXPECT_EQ(polygon.color, (Color{0, 0, 255}));
+  const auto& hatch = std::get<record::HatchRect>(records[3]);
+  EXPECT_EQ(hatch.rect, (Rect{2, 12, 18, 28}));
+  EXPECT_EQ(hatch.color, (Color{255, 0, 0}));
+}
+
+TEST(NewRecords, DamagedStorageIsRefused) {
+  ByteWriter out;
+  WritePicture(out, Sample());
+  std::string bytes = out.str();
+  // A polygon claiming more points than the data holds.
+  std::string bad = bytes;
+  const size_t polygonTag = bad.find(static_cast<char>(7));
+  ASSERT_NE(polygonTag, std::string::npos);
+  bad[polygonTag + 4] = '\xFF';
+  bad[polygonTag + 5] = '\xFF';
+  ByteReader in(bad);
+  EXPECT_THROW(ReadPicture(in), Failure);
+  // The hatch style byte at the very end.
+  bad = bytes;
+  bad.back() = 9;
+  ByteReader in2(bad);
+  EXPECT_THROW(ReadPicture(in2), Failure);
+}
+
+// Walks the records of an enhanced metafile and collects their types.
+std::vector<uint32_t> EmfTypes(const std::string& emf) {
+  std::vector<uint32_t> types;
+  for (size_t at = 0; at + 8 <= emf.size();) {
+    types.push_back(U32(emf, at));
+    const uint32_t size = U32(emf, at + 4);
+    if (size < 8) break;
+    at += size;
+  }
+  return types;
+}
+
+TEST(NewRecords, EnhancedMetafileHasPolygonsAndAHatchedBrush) {
+  const std::string emf = EncodeEmf(Sample());
+  const auto types = EmfTypes(emf);
+  EXPECT_EQ(std::count(types.begin(), types.end(), 3u), 2) << "EMR_POLYGON";
+  // The hatched brush: EMR_CREATEBRUSHINDIRECT with BS_HATCHED, red, HS_DIAGCROSS.
+  bool hatched = false;
+  for (size_t at = 0; at + 8 <= emf.size(); at += U32(emf, at + 4))
+    if (U32(emf, at) == 39 && U32(emf, at + 12) == 2) {
+      hatched = true;
+      EXPECT_EQ(U32(emf, at + 16), 0x0000FFu);
+      EXPECT_EQ(U32(emf, at + 20), 5u);
+    }
+  EXPECT_TRUE(hatched);
+  // An independent reader draws them where we do.
+  TempDir dir;
+  const std::string path = dir.write("p.emf", emf);
+  auto svg = RunCapture({"/usr/bin/emf2svg-conv", "-i", path, "-o", dir.file("p.svg")});
+  ASSERT_EQ(svg.status, 0) << svg.err;
+  const std::string text = ReadFile(dir.file("p.svg"));
+  EXPECT_NE(text.find("M 2.0000,3.0000 L 7.0000,3.0000 L 7.0000,9.0000 L 2.0000,9.0000 Z"),
+            std::string::npos)
+      << text;
+}
+
+TEST(NewRecords, WindowsMetafileHasPolygonsAndAHatchedBrush) {
+  const std::string wmf = EncodeWmf(Sample());
+  int polygons = 0;
+  bool hatched = false;
+  for (size_t at = 22 + 18; at + 6 <= wmf.size();) {
+    const uint32_t words = U32(wmf, at);
+    const uint16_t function = U16(wmf, at + 4);
+    if (function == 0x0324) {
+      ++polygons;
+      EXPECT_GE(U16(wmf, at + 6), 3);
+    }
+    if (function == 0x02FC && U16(wmf, at + 6) == 2) {
+      hatched = true;
+      EXPECT_EQ(U16(wmf, at + 12), 5);
+    }
+    if (words < 3) break;
+    at += 2 * words;
+  }
+  EXPECT_EQ(polygons, 2);
+  EXPECT_TRUE(hatched);
+  TempDir dir;
+  const std::string path = dir.write("p.wmf", wmf);
+  auto svg = RunCapture({"/usr/bin/wmf2svg", "-o", dir.file("p.svg"), path});
+  ASSERT_EQ(svg.status, 0) << svg.err;
+  const std::string text = ReadFile(dir.file("p.svg"));
+  EXPECT_TRUE(text.find("<polygon") != std::string::npos || text.find("<path") != std::string::npos)
+      << text;
+}
+
+TEST(NewRecords, WindowsMetafileRefusesPolygonCornersBeyondItsRange) {
+  Picture p(10, 10);
+  p = p.appended({record::Polygon{{{0, 0}, {40000, 0}, {0, 5}}, kBlack}});
+  EXPECT_THROW(EncodeWmf(p), RangeFailure);
+}
+
+}  // namespace
+}  // namespace corvantile
