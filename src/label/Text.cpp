@@ -140,7 +140,7 @@ std::vector<std::u16string> SplitLines(std::u16string_view text) {
 }
 
 int32_t PointsToDots(int32_t points) {
-  return static_cast<int32_t>(RoundHalfEven(static_cast<double>(points) * 96.0 / 72.0));
+  return RoundToInt32(static_cast<double>(points) * 96.0 / 72.0);  // RangeFailure when huge
 }
 
 void DrawTextBlock(Picture& picture, const TextBlock& block) {

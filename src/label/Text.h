@@ -24,7 +24,8 @@ FontStyle ParseFontStyle(std::u16string_view style);
 uint8_t CharSetOrCyrillic(int32_t charSet);
 // Lines split at CR, LF, CR LF and U+2028; a break at the very end adds no empty line.
 std::vector<std::u16string> SplitLines(std::u16string_view text);
-// Point sizes become character heights in dots as on a 96-per-inch device.
+// Point sizes become character heights in dots as on a 96-per-inch device; RangeFailure for a
+// size whose height does not fit 32 bits.
 int32_t PointsToDots(int32_t points);
 
 enum class HAlign { Left, Right, Centre, Justify };

@@ -248,6 +248,10 @@ TEST(TextFailures, RangeFailureIsRecorded) {
   a.right = 10;  // the difference overflows before any conversion
   ASSERT_EQ(Draw(label, a), S_OK);
   EXPECT_NE(Description(label).find(u"Integer overflow"), std::u16string::npos);
+  a = Args();
+  a.size = 2147483647;  // its height in dots does not fit 32 bits
+  ASSERT_EQ(Draw(label, a), S_OK);
+  EXPECT_NE(Description(label).find(u"Range check error"), std::u16string::npos);
 }
 
 TEST(TextFailures, EarlierImageErrorStaysAfterText) {
