@@ -123,11 +123,11 @@ class LinearPainter {
   // A text cell whose top-left corner is (x, y) before the turn, in the current font.
   void TextAt(int64_t x, int64_t y, std::string_view text) {
     if (text.empty()) return;
-    const FontSpec spec = BarcodeFontSpec(font_);
-    const Point baseline = Turned(x, y + QFontMetrics(ToQtFont(spec)).ascent());
+    const FontSpec face = BarcodeFontSpec(font_);
+    const Point baseline = Turned(x, y + QFontMetrics(ToQtFont(face)).ascent());
     record::Text run;
     run.text = FromCp1251(text);
-    run.font = spec;
+    run.font = face;
     run.color = ToColor(font_.Color);
     run.x = baseline.x;
     run.y = baseline.y;
@@ -353,20 +353,20 @@ void LinearPainter::PaintCaption(const TBarcodeCaption& caption, Frame& f, Capti
 }  // namespace
 
 FontSpec BarcodeFontSpec(const TBarcodeFont& font) {
-  FontSpec spec;
-  spec.face = font.Name;
+  FontSpec result;
+  result.face = font.Name;
   // A negative size asks for the cell height on the platform; the em height is near enough.
   const double dots = std::fabs(RoundHalfEven(static_cast<double>(font.Size) * 96.0 / 72.0));
   if (dots > kMaxFontDots)
     throw RangeFailure("Range check error: a barcode font of " + std::to_string(font.Size) +
                        " points");
-  spec.height = static_cast<int32_t>(dots);
-  spec.bold = font.Bold;
-  spec.italic = font.Italic;
-  spec.underline = font.Underline;
-  spec.strikeOut = font.StrikeOut;
-  spec.charSet = static_cast<uint8_t>(font.Charset & 0xFF);
-  return spec;
+  result.height = static_cast<int32_t>(dots);
+  result.bold = font.Bold;
+  result.italic = font.Italic;
+  result.underline = font.Underline;
+  result.strikeOut = font.StrikeOut;
+  result.charSet = static_cast<uint8_t>(font.Charset & 0xFF);
+  return result;
 }
 
 void PaintToCanvas(TCustomEAN& barcode, Canvas& canvas, const Rect& box) {

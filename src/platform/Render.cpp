@@ -134,13 +134,13 @@ MonoBitmap Reduce(const QImage& source, IsBlack is_black) {
 
 }  // namespace
 
-QFont ToQtFont(const FontSpec& spec) {
-  QFont font(QString::fromStdString(spec.face));
-  font.setPixelSize(spec.height > 0 ? spec.height : 1);
-  font.setBold(spec.bold);
-  font.setItalic(spec.italic);
-  font.setUnderline(spec.underline);
-  font.setStrikeOut(spec.strikeOut);
+QFont ToQtFont(const FontSpec& wanted) {
+  QFont font(QString::fromStdString(wanted.face));
+  font.setPixelSize(wanted.height > 0 ? wanted.height : 1);
+  font.setBold(wanted.bold);
+  font.setItalic(wanted.italic);
+  font.setUnderline(wanted.underline);
+  font.setStrikeOut(wanted.strikeOut);
   font.setStyleStrategy(QFont::NoAntialias);
   font.setHintingPreference(QFont::PreferFullHinting);
   font.setKerning(false);

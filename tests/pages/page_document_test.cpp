@@ -5,10 +5,9 @@
 #include <memory>
 
 #include "pages/WinPrinter.h"
-#include "support/CupsServer.h"
 #include "support/LabelTesting.h"
+#include "support/NetworkPrinter.h"
 #include "support/Process.h"
-#include "support/TcpListener.h"
 
 namespace corvantile {
 namespace {
@@ -28,15 +27,9 @@ std::u16string U(const char* utf8) {
 // takes the print jobs for a loopback "printer".
 class PageTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    printer_ = std::make_unique<testing::TcpListener>();
-    cups_ = std::make_unique<testing::CupsServer>();
-    cups_->addRawQueue("office", "socket://127.0.0.1:" + std::to_string(printer_->port()));
-  }
-  static void TearDownTestSuite() {
-    cups_.reset();
-    printer_.reset();
-  }
+  static void SetUpTestSuite() { office_ = std::make_unique<testing::NetworkPrinter>("office"); }
+  static void TearDownTestSuite() { office_.reset(); }
+  static testing::TcpListener& printer() { return office_->listener(); }
   void SetUp() override {
     label = std::make_unique<TLabelImage>();
     ASSERT_TRUE(label->HasPagePrinter());
@@ -49,13 +42,11 @@ class PageTest : public ::testing::Test {
     return std::get<PlacedPicture>(doc().page(page).objects.at(index));
   }
 
-  static std::unique_ptr<testing::TcpListener> printer_;
-  static std::unique_ptr<testing::CupsServer> cups_;
+  static std::unique_ptr<testing::NetworkPrinter> office_;
   std::unique_ptr<TLabelImage> label;
   TempDir dir;
 };
-std::unique_ptr<testing::TcpListener> PageTest::printer_;
-std::unique_ptr<testing::CupsServer> PageTest::cups_;
+std::unique_ptr<testing::NetworkPrinter> PageTest::office_;
 
 TEST_F(PageTest, NamedPapersAndOrientation) {
   EXPECT_EQ(Size(), std::make_pair(210, 297));  // A4 portrait at the start
@@ -248,7 +239,7 @@ TEST_F(PageTest, ThreePagesPrintAsOneJobWithTheLabelInPlace) {
   ASSERT_TRUE(label->PagePrinter()->PrintPages(
       request, [&](int done, int total) { progress.emplace_back(done, total); }));
   EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
-  auto job = printer_->nextJob(60s);
+  auto job = printer().nextJob(60s);
   ASSERT_TRUE(job.has_value()) << "nothing arrived at the printer";
   ASSERT_EQ(job->substr(0, 5), "%PDF-");
   std::string pdf = dir.write("job.pdf", *job);

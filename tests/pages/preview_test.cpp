@@ -24,51 +24,23 @@
 #include "pages/PreviewWindow.h"
 #include "pages/WinPrinter.h"
 #include "platform/Ui.h"
-#include "support/CupsServer.h"
 #include "support/LabelTesting.h"
+#include "support/ModalScript.h"
+#include "support/NetworkPrinter.h"
 #include "support/Process.h"
-#include "support/TcpListener.h"
 
 namespace corvantile {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Each modal window that opens goes to the next step, run inside its own event loop.
-class Script {
- public:
-  using Step = std::function<void(QWidget&)>;
-  explicit Script(std::vector<Step> steps) : steps_(std::move(steps)) {
-    ui::SetModalHook([this](QWidget& window) {
-      ASSERT_LT(next_, steps_.size()) << window.windowTitle().toStdString();
-      Step step = steps_[next_++];
-      QPointer<QWidget> guarded(&window);
-      QTimer::singleShot(0, &window, [step, guarded] {
-        if (guarded) step(*guarded);
-      });
-    });
-  }
-  ~Script() {
-    ui::SetModalHook(nullptr);
-    EXPECT_EQ(next_, steps_.size()) << "not every expected window opened";
-  }
-
- private:
-  std::vector<Step> steps_;
-  size_t next_ = 0;
-};
+using Script = testing::ModalScript;
 
 class PreviewTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    printer_ = std::make_unique<testing::TcpListener>();
-    cups_ = std::make_unique<testing::CupsServer>();
-    cups_->addRawQueue("office", "socket://127.0.0.1:" + std::to_string(printer_->port()));
-  }
-  static void TearDownTestSuite() {
-    cups_.reset();
-    printer_.reset();
-  }
+  static void SetUpTestSuite() { office_ = std::make_unique<testing::NetworkPrinter>("office"); }
+  static void TearDownTestSuite() { office_.reset(); }
+  static testing::TcpListener& printer() { return office_->listener(); }
   void SetUp() override {
     label = std::make_unique<TLabelImage>();
     ASSERT_TRUE(label->HasPagePrinter());
@@ -83,12 +55,10 @@ class PreviewTest : public ::testing::Test {
       ASSERT_EQ(label->WinNewPage(), S_OK);
   }
 
-  static std::unique_ptr<testing::TcpListener> printer_;
-  static std::unique_ptr<testing::CupsServer> cups_;
+  static std::unique_ptr<testing::NetworkPrinter> office_;
   std::unique_ptr<TLabelImage> label;
 };
-std::unique_ptr<testing::TcpListener> PreviewTest::printer_;
-std::unique_ptr<testing::CupsServer> PreviewTest::cups_;
+std::unique_ptr<testing::NetworkPrinter> PreviewTest::office_;
 
 TEST_F(PreviewTest, PreviewShowsPageOneAndReturnsAtOnce) {
   Pages(3);
@@ -187,7 +157,7 @@ TEST_F(PreviewTest, PrintingThreePagesMovesTheProgress) {
   EXPECT_EQ(maxPage, 3);
   EXPECT_TRUE(progressShown);
   EXPECT_EQ(progress, (std::vector<int>{33, 67, 100}));
-  auto job = printer_->nextJob(60s);
+  auto job = printer().nextJob(60s);
   ASSERT_TRUE(job.has_value());
   testing::TempDir dir;
   auto info = testing::RunCapture({"/usr/bin/pdfinfo", dir.write("job.pdf", *job)});
@@ -199,7 +169,7 @@ TEST_F(PreviewTest, PrintingThreePagesMovesTheProgress) {
 TEST_F(PreviewTest, CancelledPrintDialogPrintsNothing) {
   Script script({[](QWidget& w) { qobject_cast<QDialog*>(&w)->reject(); }});
   ASSERT_EQ(label->WinPrint(), S_OK);
-  EXPECT_FALSE(printer_->nextJob(1500ms).has_value());
+  EXPECT_FALSE(printer().nextJob(1500ms).has_value());
 }
 
 TEST_F(PreviewTest, DeleteAsksFirst) {

@@ -6,8 +6,8 @@
 
 #include "support/CupsServer.h"
 #include "support/LabelTesting.h"
+#include "support/NetworkPrinter.h"
 #include "support/Process.h"
-#include "support/TcpListener.h"
 #include "thermal/EZScript.h"
 
 namespace corvantile {
@@ -25,20 +25,12 @@ std::u16string U(const char* utf8) {
 // One private scheduler for the suite, with a raw queue in front of a loopback "printer".
 class RawJobTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    printer_ = std::make_unique<testing::TcpListener>();
-    cups_ = std::make_unique<testing::CupsServer>();
-    cups_->addRawQueue("labels", "socket://127.0.0.1:" + std::to_string(printer_->port()));
-  }
-  static void TearDownTestSuite() {
-    cups_.reset();
-    printer_.reset();
-  }
-  static std::unique_ptr<testing::TcpListener> printer_;
-  static std::unique_ptr<testing::CupsServer> cups_;
+  static void SetUpTestSuite() { labels_ = std::make_unique<testing::NetworkPrinter>("labels"); }
+  static void TearDownTestSuite() { labels_.reset(); }
+  static testing::TcpListener& printer() { return labels_->listener(); }
+  static std::unique_ptr<testing::NetworkPrinter> labels_;
 };
-std::unique_ptr<testing::TcpListener> RawJobTest::printer_;
-std::unique_ptr<testing::CupsServer> RawJobTest::cups_;
+std::unique_ptr<testing::NetworkPrinter> RawJobTest::labels_;
 
 TEST_F(RawJobTest, JobArrivesByteForByte) {
   TLabelImage label;
@@ -50,7 +42,7 @@ TEST_F(RawJobTest, JobArrivesByteForByte) {
   // Any case and surrounding blanks: the keyword and the queue name are matched regardless.
   ASSERT_EQ(label.EZPrintLabel(2, Variant(u"raw ").get(), Variant(u" Labels").get()), S_OK);
   EXPECT_EQ(Read(label, &L::get_ErrorType), 0) << Utf16ToUtf8(Description(label));
-  auto job = printer_->nextJob(30s);
+  auto job = printer().nextJob(30s);
   ASSERT_TRUE(job.has_value()) << "the printer received nothing";
   EXPECT_EQ(*job, expected);
   std::string log = testing::ReadFile(dir.file("jobs.log"));
@@ -64,19 +56,19 @@ TEST_F(RawJobTest, PaperCommandsAndCitizenScripts) {
   TLabelImage label;
   label.put_PrinterType(3);
   ASSERT_EQ(label.DoFormFeed(Variant(u"RAW").get(), Variant(u"labels").get()), S_OK);
-  auto feed = printer_->nextJob(30s);
+  auto feed = printer().nextJob(30s);
   ASSERT_TRUE(feed.has_value());
   EXPECT_EQ(*feed,
             "\x02"
             "F");
   ASSERT_EQ(label.DoForwardPaper(5, Variant(u"RAW").get(), Variant(u"labels").get()), S_OK);
-  auto forward = printer_->nextJob(30s);
+  auto forward = printer().nextJob(30s);
   ASSERT_TRUE(forward.has_value());
   EXPECT_EQ(*forward,
             "\x1B"
             "f05");
   ASSERT_EQ(label.EZPrintLabel(3, Variant(u"RAW").get(), Variant(u"LABELS").get()), S_OK);
-  auto citizen = printer_->nextJob(30s);
+  auto citizen = printer().nextJob(30s);
   ASSERT_TRUE(citizen.has_value());
   EXPECT_EQ(citizen->substr(0, 6), "\x02\x1BG0\r\n");
   EXPECT_NE(citizen->find("\r\nQ0003\r\n"), std::string::npos);

@@ -24,6 +24,7 @@
 #include "label/PreviewWindow.h"
 #include "platform/Ui.h"
 #include "support/LabelTesting.h"
+#include "support/ModalScript.h"
 #include "support/Process.h"
 #include "thermal/SetupDialog.h"
 
@@ -34,44 +35,9 @@ using testing::Description;
 using testing::Read;
 using L = TLabelImage;
 
-// Hands each modal window, in the order they open, to the next step; steps run once the
-// window's own event loop is going.
-class Script {
- public:
-  using Step = std::function<void(QWidget&)>;
-  explicit Script(std::vector<Step> steps) : steps_(std::move(steps)) {
-    ui::SetModalHook([this](QWidget& window) {
-      ASSERT_LT(next_, steps_.size())
-          << "an unexpected window: " << window.windowTitle().toStdString();
-      Step step = steps_[next_++];
-      QPointer<QWidget> guarded(&window);
-      QTimer::singleShot(0, &window, [step, guarded] {
-        if (guarded) step(*guarded);
-      });
-    });
-  }
-  ~Script() {
-    ui::SetModalHook(nullptr);
-    EXPECT_EQ(next_, steps_.size()) << "not every expected window opened";
-  }
-
- private:
-  std::vector<Step> steps_;
-  size_t next_ = 0;
-};
-
-template <class T>
-T* Find(QWidget& window, const char* name) {
-  T* found = window.findChild<T*>(name);
-  EXPECT_NE(found, nullptr) << name;
-  return found;
-}
-
-void Click(QWidget& window, const char* name) {
-  auto* button = window.findChild<QAbstractButton*>(name);
-  ASSERT_NE(button, nullptr) << name;
-  QTest::mouseClick(button, Qt::LeftButton);
-}
+using Script = testing::ModalScript;
+using testing::Click;
+using testing::Find;
 
 void Close(QWidget& window) {
   qobject_cast<QDialog*>(&window)->done(QDialog::Accepted);
