@@ -25,4 +25,5 @@ for script in examples/*.qs; do
 done
 "$build_dir/examples/sample_label" out
 "$build_dir/examples/screenshots" out/screenshots
+"$build_dir/examples/pdf417_label" out
 ls -l out

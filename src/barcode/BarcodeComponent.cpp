@@ -1,5 +1,6 @@
 #include "barcode/BarcodeComponent.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "barcode/BarcodeFailure.h"
@@ -7,6 +8,7 @@
 namespace corvantile {
 
 TCustomEAN::TCustomEAN() {
+  pdf417_.SetRepaintRequest([this] { RequestRepaint(); });
   const ModulePattern initial = EncodePattern(barCode_);
   constexpr int kMargin = 20;
   const int length = Length(initial.modules);
@@ -37,6 +39,7 @@ void TCustomEAN::Assign(const TCustomEAN& source) {
   disableEditor_ = source.disableEditor_;
   horzLines_ = source.horzLines_;
   autoCheckDigit_ = source.autoCheckDigit_;
+  pdf417_.Assign(source.pdf417_.Settings());
   RequestRepaint();
 }
 
@@ -138,8 +141,8 @@ void TCustomEAN::ApplyAutoCaption(TBarcodeCaption& caption) const {
 }
 
 void TCustomEAN::ApplyWidthRule() {
-  // Raising Width to the PDF417 row width of the current value joins here with the PDF417
-  // encoder; until then the control keeps its width.
+  // For every type the control is at least as wide as the PDF417 symbol of its value would be.
+  width_ = std::max(width_, SymbolWidth(barCode_, pdf417_.Settings()));
 }
 
 }  // namespace corvantile

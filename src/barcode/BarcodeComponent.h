@@ -12,6 +12,7 @@
 #include "barcode/Encoder.h"
 #include "barcode/Layout.h"
 #include "barcode/Modules.h"
+#include "barcode/Pdf417.h"
 #include "barcode/Validation.h"
 
 namespace corvantile {
@@ -137,6 +138,10 @@ class TCustomEAN {
   const TBarcodeCaption& CaptionBottom() const { return captionBottom_; }
   void SetCaptionBottom(const TBarcodeCaption& caption);
 
+  // The PDF417 settings; a change repaints the component.
+  TpsPDF417& PDF417() { return pdf417_; }
+  const TpsPDF417& PDF417() const { return pdf417_; }
+
   const TBarCodeHorzLines& HorzLines() const { return horzLines_; }
   void SetHorzLines(const TBarCodeHorzLines& lines) { Change(horzLines_, lines); }
 
@@ -207,6 +212,7 @@ class TCustomEAN {
   bool disableEditor_ = false;
   TBarCodeHorzLines horzLines_;
   bool autoCheckDigit_ = true;
+  TpsPDF417 pdf417_;
   int width_ = 0;
   int height_ = 80;
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "barcode/EanUpc.h"
 #include "barcode/Layout.h"
@@ -369,10 +370,134 @@ FontSpec BarcodeFontSpec(const TBarcodeFont& font) {
   return result;
 }
 
+namespace {
+
+// The two-dimensional symbol: its rows stacked to fill the box, each row's modules widened to
+// the box's width; a symbol that cannot be painted leaves the reason written in the box.
+class Pdf417Painter {
+ public:
+  Pdf417Painter(TCustomEAN& ean, Canvas& canvas, TBarcodePoint centre)
+      : ean_(ean), canvas_(canvas), centre_(centre), angle_(ean.Angle()) {}
+
+  void Paint(const TBarcodeBox& f) {
+    ean_.SetPaintResult(erOK);
+    const Pdf417Settings& settings = ean_.PDF417().Settings();
+    const std::vector<std::string> rows = EncodeRows(ean_.BarCode(), settings);
+    const int64_t width = f.Right - f.Left, height = f.Bottom - f.Top;
+    if (!rows.empty() && static_cast<int64_t>(rows.front().size()) > width)
+      ean_.SetPaintResult(erSmallPaintBox);
+    if (ean_.LastPaintError() != erOK && !settings.PaintIfSmall) return PaintErrorText(f);
+    if (width > kMaxBarcodeWidth || height > kMaxBarcodeWidth)
+      throw ResourceFailure("Out of memory: a PDF417 symbol of " + std::to_string(width) + " x " +
+                            std::to_string(height) + " dots exceeds the limit");
+    if (!ean_.Transparent()) Fill(f.Left, f.Top, f.Right, f.Bottom, ean_.BackgroundColor());
+    const std::vector<int> heights =
+        Pdf417RowHeights(static_cast<int>(height), static_cast<int>(rows.size()));
+    int64_t y = f.Top;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const int64_t h = heights[r];
+      StretchedPattern row = StretchPattern(ModulePattern{rows[r], {}}, width, ean_.Security());
+      if (row.error != erOK) {
+        ean_.SetPaintResult(row.error);  // the row stays empty
+      } else {
+        const std::string& m = row.pattern.modules;
+        for (size_t x = 0; x < m.size();) {
+          if (m[x] != kBar) {
+            ++x;
+            continue;
+          }
+          size_t end = x;
+          while (end < m.size() && m[end] == kBar)
+            ++end;
+          Fill(f.Left + static_cast<int64_t>(x), y, f.Left + static_cast<int64_t>(end), y + h,
+               ean_.LinesColor());
+          x = end;
+        }
+      }
+      y += h;
+    }
+  }
+
+ private:
+  Point Turned(int64_t x, int64_t y) const {
+    TBarcodePoint p = RotatePoint({x, y}, centre_, angle_);
+    return Point{ToCoordinate(p.X), ToCoordinate(p.Y)};
+  }
+  void Fill(int64_t left, int64_t top, int64_t right, int64_t bottom, TColor color) {
+    canvas_.brush() = Brush{ToColor(color), BrushStyle::Solid};
+    canvas_.polygon(
+        {Turned(left, top), Turned(right, top), Turned(right, bottom), Turned(left, bottom)});
+  }
+  // The result's text in Arial 8 points, word-wrapped and centred both ways on white.
+  void PaintErrorText(const TBarcodeBox& f) {
+    Fill(f.Left, f.Top, f.Right, f.Bottom, clWhite);
+    TBarcodeFont font;
+    font.Name = "Arial";
+    font.Size = 8;
+    const FontSpec face = BarcodeFontSpec(font);
+    const QFontMetrics metrics(ToQtFont(face));
+    auto advance = [&](const std::string& t) {
+      return static_cast<int64_t>(metrics.horizontalAdvance(QString::fromStdString(t)));
+    };
+    std::vector<std::string> lines;
+    std::string line;
+    for (const std::string& word : Words(ean_.LastPaintErrorText())) {
+      std::string candidate = line.empty() ? word : line + " " + word;
+      if (!line.empty() && advance(candidate) > f.Right - f.Left) {
+        lines.push_back(line);
+        line = word;
+      } else {
+        line = candidate;
+      }
+    }
+    if (!line.empty()) lines.push_back(line);
+    const int64_t lineHeight = metrics.height();
+    int64_t y = f.Top + ((f.Bottom - f.Top) - lineHeight * static_cast<int64_t>(lines.size())) / 2;
+    for (const std::string& text : lines) {
+      const int64_t x = f.Left + ((f.Right - f.Left) - advance(text)) / 2;
+      const Point baseline = Turned(x, y + metrics.ascent());
+      record::Text run;
+      run.text = Utf8ToUtf16(text);
+      run.font = face;
+      run.color = kBlack;
+      run.x = baseline.x;
+      run.y = baseline.y;
+      run.angle = angle_;
+      run.clip = Rect{0, 0, canvas_.width(), canvas_.height()};
+      canvas_.text(std::move(run));
+      y += lineHeight;
+    }
+  }
+  static std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text) {
+      if (c == ' ') {
+        if (!word.empty()) words.push_back(std::move(word));
+        word.clear();
+      } else {
+        word.push_back(c);
+      }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+  }
+
+  TCustomEAN& ean_;
+  Canvas& canvas_;
+  TBarcodePoint centre_;
+  int angle_;
+};
+
+}  // namespace
+
 void PaintToCanvas(TCustomEAN& barcode, Canvas& canvas, const Rect& box) {
   if (barcode.BarCode().empty()) return;
   const TBarcodeBox b{box.left, box.top, box.right, box.bottom};
-  LinearPainter(barcode, canvas, BoxCentre(b)).Paint(FitRectangle(b, barcode.Angle()));
+  if (barcode.TypBarCode() == bcPDF417)
+    Pdf417Painter(barcode, canvas, BoxCentre(b)).Paint(FitRectangle(b, barcode.Angle()));
+  else
+    LinearPainter(barcode, canvas, BoxCentre(b)).Paint(FitRectangle(b, barcode.Angle()));
   if (barcode.OnPaint) barcode.OnPaint(barcode, b, barcode.BarCode());
 }
 

@@ -48,8 +48,9 @@ TEST(Component, InitialValues) {
     EXPECT_EQ(caption->Alignment, taLeftJustify);
     EXPECT_FALSE(caption->AutoCaption);
   }
-  // Width: the initial pattern (eight modules of text room and 95) plus 20.
-  EXPECT_EQ(ean.Width(), 123);
+  // Width: the initial pattern (eight modules of text room and 95) plus 20 is 123, raised by
+  // the width rule to the PDF417 row of the value at 10 columns: 17 x 10 + 69.
+  EXPECT_EQ(ean.Width(), 239);
   EXPECT_EQ(ean.Height(), 80);
 }
 
