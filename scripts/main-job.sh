@@ -15,7 +15,7 @@ export QUENDRIK_PORT_LPT1=$PWD/out/lpt1.bin
 rm -f out/thermal.log
 # The page documents need an installed printer: a private scheduler stands in for one.
 cups_dir=$(mktemp -d /tmp/corvantile-main-cups.XXXXXX)
-trap 'bash scripts/private-cups.sh stop "$cups_dir"; rm -rf "$cups_dir"' EXIT
+trap 'bash scripts/private-cups.sh stop "$cups_dir"; rm -rf "$cups_dir" || true' EXIT
 bash scripts/private-cups.sh start "$cups_dir"
 export CUPS_SERVER=$cups_dir/cups.sock
 "$build_dir/bin/quendrik" --register

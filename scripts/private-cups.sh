@@ -34,6 +34,11 @@ SystemGroup root"
     lpadmin -h "$dir/cups.sock" -p office -E -v socket://127.0.0.1:9 -m raw 2> /dev/null
     ;;
   stop)
-    [ -f "$dir/cupsd.pid" ] && kill "$(cat "$dir/cupsd.pid")" 2> /dev/null || true
+    if [ -f "$dir/cupsd.pid" ]; then
+      pid=$(cat "$dir/cupsd.pid")
+      kill "$pid" 2> /dev/null || true
+      # Wait until it is gone, so its folders can be removed behind it.
+      for _ in $(seq 100); do kill -0 "$pid" 2> /dev/null || break; sleep 0.05; done
+    fi
     ;;
 esac
