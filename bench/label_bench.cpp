@@ -1,0 +1,68 @@
+// Costs of the label path a print job runs: composing text and barcodes, rendering the raster,
+// building the printer scripts and encoding PDF417.
+#include <benchmark/benchmark.h>
+
+#include "barcode/Pdf417.h"
+#include "label/BarcodePlacement.h"
+#include "label/LabelPicture.h"
+#include "label/Text.h"
+#include "platform/Ui.h"
+#include "thermal/CitizenScript.h"
+#include "thermal/EZScript.h"
+
+namespace corvantile {
+namespace {
+
+Picture SampleLabel() {
+  Picture picture;
+  BeginLabelPicture(picture, 100, 60);
+  TextBlock title{2, 2, 98, 12, u"Этикетка склада №42"};
+  title.font = FontSpec{"Liberation Sans", PointsToDots(14), true};
+  title.hAlign = HAlign::Centre;
+  DrawTextBlock(picture, title);
+  DrawBarcodeOnLabel(picture, BarcodeArgs{2, 14, 60, 40, 0, 2, u"4006381333931", 1, 1,
+                                          u"Liberation Sans", 10, u"", 204});
+  DrawBarcodeOnLabel(picture, BarcodeArgs{2, 42, 98, 58, 0, 8, u"LABEL-2026-000042", 0, 1,
+                                          u"Liberation Sans", 9, u"", 204});
+  return picture;
+}
+
+void BM_ComposeLabel(benchmark::State& state) {
+  ui::EnsureApplication();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(SampleLabel().recordCount());
+}
+BENCHMARK(BM_ComposeLabel);
+
+void BM_EZScript(benchmark::State& state) {
+  ui::EnsureApplication();
+  Picture picture = SampleLabel();
+  TThermalPrinterOptions options;
+  options.PrinterType = "EZ4";
+  options.LabelWidth = 100;
+  options.LabelHeight = 60;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(BuildEZScript(picture, static_cast<int32_t>(state.range(0)), options));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_EZScript)->Arg(1)->Arg(10)->Arg(100)->Complexity(benchmark::oN);
+
+void BM_CitizenScript(benchmark::State& state) {
+  ui::EnsureApplication();
+  Picture picture = SampleLabel();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(BuildCitizenScript(picture, 100));
+}
+BENCHMARK(BM_CitizenScript);
+
+void BM_Pdf417Rows(benchmark::State& state) {
+  std::string value(static_cast<size_t>(state.range(0)), 'A');
+  Pdf417Settings settings;
+  settings.Cols = 10;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(EncodeRows(value, settings));
+}
+BENCHMARK(BM_Pdf417Rows)->Arg(20)->Arg(200)->Arg(1000);
+
+}  // namespace
+}  // namespace corvantile
