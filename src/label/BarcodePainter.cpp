@@ -92,10 +92,32 @@ struct Frame {
   int64_t L = 0, T = 0, R = 0, B = 0;
 };
 
-class LinearPainter {
+// Drawing in the laid-out frame with every point turned about the box's centre.
+class TurnedPainter {
+ protected:
+  TurnedPainter(TCustomEAN& ean, Canvas& canvas, TBarcodePoint centre)
+      : ean_(ean), canvas_(canvas), centre_(centre), angle_(ean.Angle()) {}
+
+  Point Turned(int64_t x, int64_t y) const {
+    TBarcodePoint p = RotatePoint({x, y}, centre_, angle_);
+    return Point{ToCoordinate(p.X), ToCoordinate(p.Y)};
+  }
+  void FillTurned(int64_t left, int64_t top, int64_t right, int64_t bottom, TColor color) {
+    canvas_.brush() = Brush{ToColor(color), BrushStyle::Solid};
+    canvas_.polygon(
+        {Turned(left, top), Turned(right, top), Turned(right, bottom), Turned(left, bottom)});
+  }
+
+  TCustomEAN& ean_;
+  Canvas& canvas_;
+  TBarcodePoint centre_;
+  int angle_;
+};
+
+class LinearPainter : TurnedPainter {
  public:
   LinearPainter(TCustomEAN& ean, Canvas& canvas, TBarcodePoint centre)
-      : ean_(ean), canvas_(canvas), centre_(centre), angle_(ean.Angle()) {}
+      : TurnedPainter(ean, canvas, centre) {}
 
   void Paint(const TBarcodeBox& fitted);
 
@@ -112,15 +134,6 @@ class LinearPainter {
   }
   int64_t TextHeight() const { return Metrics().height(); }
 
-  Point Turned(int64_t x, int64_t y) const {
-    TBarcodePoint p = RotatePoint({x, y}, centre_, angle_);
-    return Point{ToCoordinate(p.X), ToCoordinate(p.Y)};
-  }
-  void FillTurned(int64_t left, int64_t top, int64_t right, int64_t bottom, TColor color) {
-    canvas_.brush() = Brush{ToColor(color), BrushStyle::Solid};
-    canvas_.polygon(
-        {Turned(left, top), Turned(right, top), Turned(right, bottom), Turned(left, bottom)});
-  }
   // A text cell whose top-left corner is (x, y) before the turn, in the current font.
   void TextAt(int64_t x, int64_t y, std::string_view text) {
     if (text.empty()) return;
@@ -141,10 +154,6 @@ class LinearPainter {
     TextAt(f.L + s + ((int64_t{e} - s) - TextWidth(text)) / 2, y, text);
   }
 
-  TCustomEAN& ean_;
-  Canvas& canvas_;
-  TBarcodePoint centre_;
-  int angle_;
   TBarcodeFont font_;
   std::string textValue_;
   std::string display_;
@@ -374,10 +383,10 @@ namespace {
 
 // The two-dimensional symbol: its rows stacked to fill the box, each row's modules widened to
 // the box's width; a symbol that cannot be painted leaves the reason written in the box.
-class Pdf417Painter {
+class Pdf417Painter : TurnedPainter {
  public:
   Pdf417Painter(TCustomEAN& ean, Canvas& canvas, TBarcodePoint centre)
-      : ean_(ean), canvas_(canvas), centre_(centre), angle_(ean.Angle()) {}
+      : TurnedPainter(ean, canvas, centre) {}
 
   void Paint(const TBarcodeBox& f) {
     ean_.SetPaintResult(erOK);
@@ -390,7 +399,7 @@ class Pdf417Painter {
     if (width > kMaxBarcodeWidth || height > kMaxBarcodeWidth)
       throw ResourceFailure("Out of memory: a PDF417 symbol of " + std::to_string(width) + " x " +
                             std::to_string(height) + " dots exceeds the limit");
-    if (!ean_.Transparent()) Fill(f.Left, f.Top, f.Right, f.Bottom, ean_.BackgroundColor());
+    if (!ean_.Transparent()) FillTurned(f.Left, f.Top, f.Right, f.Bottom, ean_.BackgroundColor());
     const std::vector<int> heights =
         Pdf417RowHeights(static_cast<int>(height), static_cast<int>(rows.size()));
     int64_t y = f.Top;
@@ -409,8 +418,8 @@ class Pdf417Painter {
           size_t end = x;
           while (end < m.size() && m[end] == kBar)
             ++end;
-          Fill(f.Left + static_cast<int64_t>(x), y, f.Left + static_cast<int64_t>(end), y + h,
-               ean_.LinesColor());
+          FillTurned(f.Left + static_cast<int64_t>(x), y, f.Left + static_cast<int64_t>(end), y + h,
+                     ean_.LinesColor());
           x = end;
         }
       }
@@ -419,18 +428,9 @@ class Pdf417Painter {
   }
 
  private:
-  Point Turned(int64_t x, int64_t y) const {
-    TBarcodePoint p = RotatePoint({x, y}, centre_, angle_);
-    return Point{ToCoordinate(p.X), ToCoordinate(p.Y)};
-  }
-  void Fill(int64_t left, int64_t top, int64_t right, int64_t bottom, TColor color) {
-    canvas_.brush() = Brush{ToColor(color), BrushStyle::Solid};
-    canvas_.polygon(
-        {Turned(left, top), Turned(right, top), Turned(right, bottom), Turned(left, bottom)});
-  }
   // The result's text in Arial 8 points, word-wrapped and centred both ways on white.
   void PaintErrorText(const TBarcodeBox& f) {
-    Fill(f.Left, f.Top, f.Right, f.Bottom, clWhite);
+    FillTurned(f.Left, f.Top, f.Right, f.Bottom, clWhite);
     TBarcodeFont font;
     font.Name = "Arial";
     font.Size = 8;
@@ -482,11 +482,6 @@ class Pdf417Painter {
     if (!word.empty()) words.push_back(std::move(word));
     return words;
   }
-
-  TCustomEAN& ean_;
-  Canvas& canvas_;
-  TBarcodePoint centre_;
-  int angle_;
 };
 
 }  // namespace

@@ -1,28 +1,14 @@
 #include "ZintDump.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
+#include "support/Process.h"
+
 namespace corvantile::testing {
 namespace {
-
-std::string ReadAll(int fd) {
-  std::string out;
-  std::array<char, 4096> buffer{};
-  for (;;) {
-    const ssize_t n = read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    out.append(buffer.data(), static_cast<std::size_t>(n));
-  }
-  return out;
-}
 
 std::string HexRowToBits(const std::string& line) {
   std::string bits;
@@ -42,41 +28,13 @@ std::string HexRowToBits(const std::string& line) {
 }  // namespace
 
 std::vector<std::string> ZintRows(const std::vector<std::string>& args) {
-  std::vector<std::string> argv_strings = {"zint", "--dump"};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : argv_strings)
-    argv.push_back(s.data());
-  argv.push_back(nullptr);
-
-  int out[2];
-  int err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    dup2(err[1], STDERR_FILENO);
-    close(out[0]);
-    close(out[1]);
-    close(err[0]);
-    close(err[1]);
-    execvp("zint", argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  const std::string text = ReadAll(out[0]);
-  const std::string errors = ReadAll(err[0]);
-  close(out[0]);
-  close(err[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) == 127)
+  std::vector<std::string> argv = {"/usr/bin/zint", "--dump"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const ProcessResult run = RunCapture(argv);
+  if (run.status < 0 || run.status == 127)
     throw std::runtime_error("zint could not be run (install the Debian package zint)");
-  if (WEXITSTATUS(status) != 0)
-    throw std::runtime_error("zint refused the input: " + errors + text);
+  if (run.status != 0) throw std::runtime_error("zint refused the input: " + run.err + run.out);
+  const std::string& text = run.out;
 
   std::vector<std::string> rows;
   std::size_t start = 0;

@@ -1,31 +1,19 @@
 #include "pdf417_zxing.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+
+#include "support/Process.h"
 
 namespace corvantile::testing {
 namespace {
 
 constexpr const char* kReader = "/usr/bin/ZXingReader";
-
-std::string ReadAll(int fd) {
-  std::string out;
-  std::array<char, 4096> buffer{};
-  for (;;) {
-    const ssize_t n = read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    out.append(buffer.data(), static_cast<std::size_t>(n));
-  }
-  return out;
-}
 
 std::filesystem::path TempImagePath() {
   static std::atomic<int> counter{0};
@@ -35,32 +23,10 @@ std::filesystem::path TempImagePath() {
 
 // Runs the reader on one file; its standard output and exit status.
 std::pair<std::string, int> RunReader(const std::string& file) {
-  std::vector<std::string> args = {kReader, "-format", "PDF417", "-bytes", file};
-  std::vector<char*> argv;
-  for (std::string& s : args)
-    argv.push_back(s.data());
-  argv.push_back(nullptr);
-
-  int out[2];
-  if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    execv(kReader, argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  std::string text = ReadAll(out[0]);
-  close(out[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) == 127)
+  const ProcessResult run = RunCapture({kReader, "-format", "PDF417", "-bytes", file});
+  if (run.status < 0 || run.status == 127)
     throw std::runtime_error("ZXingReader could not be run (install zxing-cpp-tools)");
-  return {std::move(text), WEXITSTATUS(status)};
+  return {run.out, run.status};
 }
 
 }  // namespace
