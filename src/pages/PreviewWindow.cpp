@@ -216,10 +216,12 @@ TfmWinPreview::TfmWinPreview(TWinPrinter& printer, std::function<void()> about)
 
 TfmWinPreview::~TfmWinPreview() {
   printer_.Document().onRefresh = nullptr;
-  ToolBarSettings().setValue(kToolBarKey, saveState());
+  // Only a window a person has seen has a layout worth keeping.
+  if (shown_) ToolBarSettings().setValue(kToolBarKey, saveState());
 }
 
 void TfmWinPreview::ShowNonModal() {
+  shown_ = true;
   RefreshStatus();
   show();
   raise();

@@ -52,6 +52,7 @@ class TfmWinPreview : public QMainWindow {
   TWinPrinter& printer_;
   std::function<void()> about_;
   int zoom_ = 50;
+  bool shown_ = false;
   QToolBar* toolBar_;
   QComboBox* scale_;
   QScrollArea* scroll_;
