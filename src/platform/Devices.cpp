@@ -72,7 +72,7 @@ std::optional<std::string> PortDevicePath(std::string_view portName) {
   if (const char* configured = std::getenv(("QUENDRIK_PORT_" + name).c_str());
       configured != nullptr && *configured != '\0')
     return std::string(configured);
-  QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Morvexant", "Quendrik");
+  QSettings settings("Morvexant", "Quendrik");  // where the window layouts are kept too
   QString path = settings.value("Ports/" + QString::fromLatin1(name.c_str())).toString();
   if (!path.isEmpty()) return path.toStdString();
   auto n = LptNumber(name);
