@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QSettings>
 #include <chrono>
 #include <functional>
 #include <regex>
@@ -173,6 +174,16 @@ TEST_F(OutputTest, PortJobReachesTheDeviceAndStoresThePort) {
   EZPrint(2, Variant(u"port"), Variant(u" 7 "));
   EXPECT_EQ(port.received(), DefaultScript().substr(0, 15) + DefaultScript().substr(15) +
                                  DefaultScript().substr(15));
+}
+
+TEST_F(OutputTest, PortDeviceFromTheSettings) {
+  std::string device = dir.write("lpt8.bin", "");  // a plain file may stand in for the device
+  unsetenv("QUENDRIK_PORT_LPT8");
+  QSettings("Morvexant", "Quendrik").setValue("Ports/LPT8", QString::fromStdString(device));
+  EZPrint(1, Variant(u"PORT"), Variant(int32_t{8}));
+  QSettings("Morvexant", "Quendrik").remove("Ports/LPT8");
+  EXPECT_EQ(ErrorType(), 0) << Utf16ToUtf8(Description(label));
+  EXPECT_EQ(testing::ReadFile(device), DefaultScript());
 }
 
 TEST_F(OutputTest, PortOpenFailures) {
