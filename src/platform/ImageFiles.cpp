@@ -64,6 +64,16 @@ uint16_t W(uint32_t v) {
   return static_cast<uint16_t>(v);
 }
 
+// Bytes as the little-endian 16-bit words a Windows metafile record holds; an odd byte count
+// is padded with a zero.
+void AppendWords(std::vector<uint16_t>& words, std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size(); i += 2) {
+    uint32_t low = static_cast<uint8_t>(bytes[i]);
+    uint32_t high = i + 1 < bytes.size() ? static_cast<uint8_t>(bytes[i + 1]) : 0;
+    words.push_back(W(low | (high << 8)));
+  }
+}
+
 // The rows of a device-independent bitmap: bottom-up, padded to 4 bytes; a set bit is colour 1.
 std::string DibBits(const MonoBitmap& image) {
   size_t stride = ((static_cast<size_t>(image.width()) + 31) / 32) * 4;
@@ -468,8 +478,7 @@ class WmfWriter {
                                    static_cast<uint16_t>(f.strikeOut | (f.charSet << 8)),
                                    static_cast<uint16_t>(3 << 8),
                                    0};
-    for (size_t i = 0; i < face.size(); i += 2)
-      words.push_back(static_cast<uint8_t>(face[i]) | (static_cast<uint8_t>(face[i + 1]) << 8));
+    AppendWords(words, face);
     Record(0x02FB, words);  // CREATEFONTINDIRECT, slot 0
     Record(0x012D, {0});
     Record(0x0209, {W(ColorRef(r.color) & 0xFFFF), W(ColorRef(r.color) >> 16)});
@@ -483,8 +492,7 @@ class WmfWriter {
                                   Coord(clip.right),
                                   Coord(clip.bottom)};
     if (bytes.size() % 2) bytes.push_back('\0');
-    for (size_t i = 0; i < bytes.size(); i += 2)
-      text.push_back(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
+    AppendWords(text, bytes);
     Record(0x0A32, text);  // EXTTEXTOUT, clipped
     Record(0x01F0, {0});
     Record(0x0127, {0xFFFF});  // RESTOREDC -1
@@ -525,8 +533,7 @@ class WmfWriter {
                                    Coord(t.top),
                                    Coord(t.left)};
     const std::string& d = dib.str();
-    for (size_t i = 0; i < d.size(); i += 2)
-      words.push_back(static_cast<uint8_t>(d[i]) | (static_cast<uint8_t>(d[i + 1]) << 8));
+    AppendWords(words, d);
     Record(0x0F43, words);  // STRETCHDIB
   }
 
