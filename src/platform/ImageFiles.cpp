@@ -103,6 +103,8 @@ void MonoBitmapInfo(Bytes& b, const MonoBitmap& image, size_t bitsSize) {
 
 constexpr int kTransparent = 1;
 constexpr int kBaseline = 24;          // TA_BASELINE | TA_LEFT | TA_NOUPDATECP
+constexpr uint16_t kSolidBrush = 0;    // BS_SOLID
+constexpr uint16_t kHollowBrush = 1;   // BS_NULL
 constexpr uint16_t kHatchedBrush = 2;  // BS_HATCHED
 
 uint16_t HatchCode(record::HatchStyle style) {
@@ -148,7 +150,7 @@ class EmfWriter {
   void operator()(const record::FillRect& r) {
     Rect n = r.rect.normalized();
     SelectStock(kNullPen);
-    uint32_t brush = CreateBrush(r.color, false);
+    uint32_t brush = CreateBrush(r.color, kSolidBrush);
     RectangleRecord(43, Rect{n.left, n.top, n.right + 1, n.bottom + 1});  // a null pen draws 1 less
     Delete(brush);
   }
@@ -232,7 +234,7 @@ class EmfWriter {
   void operator()(const record::Polygon& r) {
     if (r.points.size() < 3) return;
     SelectStock(kNullPen);
-    uint32_t brush = CreateBrush(r.color, false);
+    uint32_t brush = CreateBrush(r.color, kSolidBrush);
     Record(3, [&] {  // POLYGON
       Rect bounds{r.points[0].x, r.points[0].y, r.points[0].x, r.points[0].y};
       for (const Point& p : r.points) {
@@ -253,7 +255,7 @@ class EmfWriter {
   void operator()(const record::HatchRect& r) {
     Rect n = r.rect.normalized();
     SelectStock(kNullPen);
-    uint32_t brush = CreateHatchBrush(r.color, HatchCode(r.style));
+    uint32_t brush = CreateBrush(r.color, kHatchedBrush, HatchCode(r.style));
     RectangleRecord(43, Rect{n.left, n.top, n.right + 1, n.bottom + 1});  // a null pen draws 1 less
     SelectStock(kBlackPen);
     SelectStock(kWhiteBrush);
@@ -330,22 +332,12 @@ class EmfWriter {
     Select(h);
     return h;
   }
-  uint32_t CreateBrush(Color color, bool hollow) {
+  // A LOGBRUSH of the given style; the hatch counts for hatched brushes only.
+  uint32_t CreateBrush(Color color, uint32_t style, uint32_t hatch = 0) {
     uint32_t h = Handle();
     Record(39, [&] {
       b_.u32(h);
-      b_.u32(hollow ? 1 : 0);
-      b_.u32(ColorRef(color));
-      b_.u32(0);
-    });
-    Select(h);
-    return h;
-  }
-  uint32_t CreateHatchBrush(Color color, uint32_t hatch) {
-    uint32_t h = Handle();
-    Record(39, [&] {
-      b_.u32(h);
-      b_.u32(kHatchedBrush);
+      b_.u32(style);
       b_.u32(ColorRef(color));
       b_.u32(hatch);
     });
@@ -357,7 +349,8 @@ class EmfWriter {
   }
   void Shape(uint32_t type, const Rect& rect, const Pen& pen, const Brush& brush) {
     uint32_t p = CreatePen(pen);
-    uint32_t b = CreateBrush(brush.color, brush.style == BrushStyle::Clear);
+    uint32_t b =
+        CreateBrush(brush.color, brush.style == BrushStyle::Clear ? kHollowBrush : kSolidBrush);
     RectangleRecord(type, rect.normalized());
     SelectStock(kBlackPen);
     SelectStock(kWhiteBrush);
@@ -559,7 +552,9 @@ class WmfWriter {
                     0, W(color & 0xFFFF), W(color >> 16)});
     Record(0x012D, {0});
     uint32_t fill = ColorRef(brush.color);
-    const uint16_t style = hatch ? kHatchedBrush : brush.style == BrushStyle::Clear ? 1 : 0;
+    const uint16_t style = hatch                              ? kHatchedBrush
+                           : brush.style == BrushStyle::Clear ? kHollowBrush
+                                                              : kSolidBrush;
     Record(0x02FC, {style, W(fill & 0xFFFF), W(fill >> 16), hatch.value_or(0)});
     Record(0x012D, {1});
   }

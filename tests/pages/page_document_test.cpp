@@ -4,9 +4,9 @@
 #include <chrono>
 #include <memory>
 
+#include "pages/PagePrinterTest.h"
 #include "pages/WinPrinter.h"
 #include "support/LabelTesting.h"
-#include "support/NetworkPrinter.h"
 #include "support/Process.h"
 
 namespace corvantile {
@@ -25,16 +25,8 @@ std::u16string U(const char* utf8) {
 
 // Label objects here have a page printer: a private scheduler lists one printer, which also
 // takes the print jobs for a loopback "printer".
-class PageTest : public ::testing::Test {
+class PageTest : public testing::PagePrinterTest {
  protected:
-  static void SetUpTestSuite() { office_ = std::make_unique<testing::NetworkPrinter>("office"); }
-  static void TearDownTestSuite() { office_.reset(); }
-  static testing::TcpListener& printer() { return office_->listener(); }
-  void SetUp() override {
-    label = std::make_unique<TLabelImage>();
-    ASSERT_TRUE(label->HasPagePrinter());
-  }
-  PageDocument& doc() { return label->PagePrinter()->Document(); }
   std::pair<int32_t, int32_t> Size() {
     return {Read(*label, &L::get_WinPageWidth), Read(*label, &L::get_WinPageHeight)};
   }
@@ -42,11 +34,8 @@ class PageTest : public ::testing::Test {
     return std::get<PlacedPicture>(doc().page(page).objects.at(index));
   }
 
-  static std::unique_ptr<testing::NetworkPrinter> office_;
-  std::unique_ptr<TLabelImage> label;
   TempDir dir;
 };
-std::unique_ptr<testing::NetworkPrinter> PageTest::office_;
 
 TEST_F(PageTest, NamedPapersAndOrientation) {
   EXPECT_EQ(Size(), std::make_pair(210, 297));  // A4 portrait at the start

@@ -21,12 +21,12 @@
 #include <memory>
 
 #include "pages/PageDialogs.h"
+#include "pages/PagePrinterTest.h"
 #include "pages/PreviewWindow.h"
 #include "pages/WinPrinter.h"
 #include "platform/Ui.h"
 #include "support/LabelTesting.h"
 #include "support/ModalScript.h"
-#include "support/NetworkPrinter.h"
 #include "support/Process.h"
 
 namespace corvantile {
@@ -36,17 +36,9 @@ using namespace std::chrono_literals;
 
 using Script = testing::ModalScript;
 
-class PreviewTest : public ::testing::Test {
+class PreviewTest : public testing::PagePrinterTest {
  protected:
-  static void SetUpTestSuite() { office_ = std::make_unique<testing::NetworkPrinter>("office"); }
-  static void TearDownTestSuite() { office_.reset(); }
-  static testing::TcpListener& printer() { return office_->listener(); }
-  void SetUp() override {
-    label = std::make_unique<TLabelImage>();
-    ASSERT_TRUE(label->HasPagePrinter());
-  }
   TfmWinPreview& window() { return label->PagePrinter()->Preview(); }
-  PageDocument& doc() { return label->PagePrinter()->Document(); }
   QString Panel(int n) { return window().findChild<QLabel*>(QString("Panel%1").arg(n))->text(); }
   bool Enabled(const char* action) { return window().findChild<QAction*>(action)->isEnabled(); }
   void Trigger(const char* action) { window().findChild<QAction*>(action)->trigger(); }
@@ -54,11 +46,7 @@ class PreviewTest : public ::testing::Test {
     for (int i = 1; i < n; ++i)
       ASSERT_EQ(label->WinNewPage(), S_OK);
   }
-
-  static std::unique_ptr<testing::NetworkPrinter> office_;
-  std::unique_ptr<TLabelImage> label;
 };
-std::unique_ptr<testing::NetworkPrinter> PreviewTest::office_;
 
 TEST_F(PreviewTest, PreviewShowsPageOneAndReturnsAtOnce) {
   Pages(3);
