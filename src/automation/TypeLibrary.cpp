@@ -55,7 +55,7 @@ std::string Build() {
         out << "[out, retval] " << IdlType(m.value) << "* Value";
         break;
       case MemberKind::PropertyPut:
-        out << "[in] " << IdlType(m.value) << " Value";
+        out << "[in] " << IdlType(m.value);  // the put's parameter has no name
         break;
     }
     out << ");\n";

@@ -412,10 +412,17 @@ TEST_F(ServerTest, VersionAndTypeLibraryText) {
         "uuid(E92B59C3-1C08-4D3C-95D1-E390E99ECDDA)",
         "[id(0x00000001)]\n    HRESULT _stdcall BeginLabel([in] long Width, [in] long Height);",
         "[propget, id(0x00000009)]\n    HRESULT _stdcall Width([out, retval] long* Value);",
-        "[propput, id(0x000000CF)]\n    HRESULT _stdcall LogFile([in] VARIANT Value);",
+        "[propput, id(0x000000CF)]\n    HRESULT _stdcall LogFile([in] VARIANT);",
         "HRESULT _stdcall EZPrintLabel([in] long CopyCount, [in] VARIANT DestinationType, "
         "[in] VARIANT Destination);"})
     EXPECT_NE(idl.find(expected), std::string::npos) << expected;
+  // A property put's single parameter has no name.
+  for (const Member& m : kMembers) {
+    if (m.kind != MemberKind::PropertyPut) continue;
+    std::string declaration = "HRESULT _stdcall " + std::string(m.name) + "([in] " +
+                              (m.value == ParamType::Variant ? "VARIANT" : "long") + ");";
+    EXPECT_NE(idl.find(declaration), std::string::npos) << declaration;
+  }
   // Every member, in interface order.
   size_t at = 0;
   for (const Member& m : kMembers) {
