@@ -6,8 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
-build_dir=${BUILD_DIR:-build}
-export QUENDRIK_REGISTRY=${QUENDRIK_REGISTRY:-$PWD/$build_dir/classes.ini}
+source scripts/build-dir.sh
+export QUENDRIK_REGISTRY=${QUENDRIK_REGISTRY:-$build_dir/classes.ini}
 mkdir -p out
 # A plain file stands in for the parallel port of the paper commands.
 : > out/lpt1.bin

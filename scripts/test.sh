@@ -4,5 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
-cd "${BUILD_DIR:-build}"
+source scripts/build-dir.sh
+cd "$build_dir"
 QUENDRIK_UI=headless ctest --output-on-failure --timeout 300 -j "$(nproc)"
