@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -86,6 +87,37 @@ class Wrapper {
   double available_;
   bool wordBreak_;
 };
+
+// A rectangle relative to the box's centre, in page units.
+struct Span {
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The upright extent of `frame` (relative to the centre) turned counter-clockwise by the angle
+// whose cosine and sine are c and s.
+Span TurnedSpan(const Span& frame, double c, double s) {
+  Span out{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+           -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (double dx : {frame.left, frame.right})
+    for (double dy : {frame.top, frame.bottom}) {
+      const double x = dx * c + dy * s, y = -dx * s + dy * c;
+      out.left = std::min(out.left, x), out.right = std::max(out.right, x);
+      out.top = std::min(out.top, y), out.bottom = std::max(out.bottom, y);
+    }
+  return out;
+}
+
+// Rounding in the turn is far below a dot; a turned frame this much larger still fits.
+constexpr double kSlack = 1e-6;
+
+// The shift within [low, high] that moves a block furthest along `direction`: its low end for a
+// negative direction, its high end for a positive one, the middle when the direction is across.
+// A block larger than the box keeps the side it is aligned to and loses the other.
+double Shift(double direction, double low, double high) {
+  if (direction < -kSlack) return low;
+  if (direction > kSlack) return high;
+  return (low + high) / 2;
+}
 
 }  // namespace
 
@@ -173,26 +205,25 @@ void DrawTextBlock(Picture& picture, const TextBlock& block) {
     if (block.vAlign == VAlign::Bottom) y = boxH - kGapY - blockHeight;
     if (block.vAlign == VAlign::Centre) y = (boxH - blockHeight) / 2;
 
-    const double theta = turn * std::numbers::pi / 180.0;
-    const double c = std::cos(theta), s = std::sin(theta);
-    const Rect clip{left, top, left + width, top + height};
-    auto place = [&](const std::u16string& text, double vx, double vy) {
-      if (text.empty()) return;
-      double dx = vx - boxW / 2, dy = vy - boxH / 2;
-      record::Text run;
-      run.text = text;
-      run.font = block.font;
-      run.color = kBlack;
-      run.x = left + width / 2.0 + dx * c + dy * s;
-      run.y = top + height / 2.0 - dx * s + dy * c;
-      run.angle = turn;
-      run.clip = clip;
-      canvas.text(std::move(run));
+    // Runs in the laid-out frame: its origin at the top-left corner, x along the lines.
+    struct Run {
+      std::u16string text;
+      double x = 0, baseline = 0;
     };
+    std::vector<Run> runs;
+    double inkLeft = std::numeric_limits<double>::infinity();
+    double inkRight = -std::numeric_limits<double>::infinity();
     auto advance = [&](const std::u16string& t) {
       return metrics.horizontalAdvance(QString::fromStdU16String(t));
     };
+    auto place = [&](const std::u16string& text, double vx, double vy) {
+      if (text.empty()) return;
+      inkLeft = std::min(inkLeft, vx);
+      inkRight = std::max(inkRight, vx + advance(text));
+      runs.push_back({text, vx, vy});
+    };
 
+    const double blockTop = y;
     for (const Line& line : lines) {
       const double baseline = y + metrics.ascent();
       const double lineWidth = advance(line.text);
@@ -236,6 +267,47 @@ void DrawTextBlock(Picture& picture, const TextBlock& block) {
         }
       }
       y += lineHeight + kLineSpacing;
+    }
+    if (runs.empty()) return;
+
+    const double theta = turn * std::numbers::pi / 180.0;
+    const double c = std::cos(theta), s = std::sin(theta);
+    // The frame is turned about the box's centre. Where the turned frame is the box itself
+    // (quarter turns that follow the layout rule) that is all; otherwise it sticks out of the
+    // box, and the block of lines is moved back inside, towards the sides its alignment names.
+    const double frameW = std::fabs(c) * boxW + std::fabs(s) * boxH;
+    const double frameH = std::fabs(s) * boxW + std::fabs(c) * boxH;
+    double shiftX = 0, shiftY = 0;
+    if (frameW > width + kSlack || frameH > height + kSlack) {
+      const Span span =
+          TurnedSpan({inkLeft - kGapX - boxW / 2, blockTop - kGapY - boxH / 2,
+                      inkRight + kGapX - boxW / 2, blockTop + blockHeight + kGapY - boxH / 2},
+                     c, s);
+      // Which way the start of the lines (-1) or their end (+1) and the top of the block (-1)
+      // or its bottom (+1) lie, on the page.
+      const double along = block.hAlign == HAlign::Right    ? 1
+                           : block.hAlign == HAlign::Centre ? 0
+                                                            : -1;
+      const double across = block.vAlign == VAlign::Bottom   ? 1
+                            : block.vAlign == VAlign::Centre ? 0
+                                                             : -1;
+      shiftX = Shift(along * c + across * s, -width / 2.0 - span.left, width / 2.0 - span.right);
+      shiftY = Shift(-along * s + across * c, -height / 2.0 - span.top, height / 2.0 - span.bottom);
+    }
+
+    const double originX = left + width / 2.0 + shiftX, originY = top + height / 2.0 + shiftY;
+    const Rect clip{left, top, left + width, top + height};
+    for (Run& r : runs) {
+      double dx = r.x - boxW / 2, dy = r.baseline - boxH / 2;
+      record::Text run;
+      run.text = std::move(r.text);
+      run.font = block.font;
+      run.color = kBlack;
+      run.x = originX + dx * c + dy * s;
+      run.y = originY - dx * s + dy * c;
+      run.angle = turn;
+      run.clip = clip;
+      canvas.text(std::move(run));
     }
   });
 }

@@ -42,7 +42,10 @@ struct TextBlock {
   bool wordBreak = false;  // split a word that does not fit (with lineWrap)
 };
 
-// Draws the block through the append step; range and overflow failures are thrown.
+// Draws the block through the append step; range and overflow failures are thrown. Lines run
+// along the box's height for turns of 90-179 and 270-359 degrees, along its width otherwise;
+// where the frame so laid out, once turned, is not the box, the block of lines is moved inside
+// the box towards the sides its alignment names, so that text which fits is seen whole.
 void DrawTextBlock(Picture& picture, const TextBlock& block);
 
 // The inner gaps of the box and the extra space between lines, in dots.

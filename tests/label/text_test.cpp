@@ -4,7 +4,11 @@
 
 #include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <set>
+#include <utility>
 
 #include "platform/Ui.h"
 #include "support/LabelTesting.h"
@@ -219,6 +223,91 @@ TEST(TextLayout, Rotation) {
       }
   EXPECT_GT(maxY - minY, maxX - minX) << "the text runs vertically";
   EXPECT_LT(maxX, 8 + 30) << "laid out along the box's height, at its left";
+}
+
+struct Ink {
+  int count = 0;
+  int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
+  int width() const { return count ? maxX - minX + 1 : 0; }
+  int height() const { return count ? maxY - minY + 1 : 0; }
+};
+
+Ink InkOf(const QImage& image) {
+  Ink ink;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (IsBlack(image, x, y)) {
+        ++ink.count;
+        ink.minX = std::min(ink.minX, x), ink.maxX = std::max(ink.maxX, x);
+        ink.minY = std::min(ink.minY, y), ink.maxY = std::max(ink.maxY, y);
+      }
+  return ink;
+}
+
+// A short text in a box of `w` x `h` mm at (5, 5) on a label of 50 x 40 mm.
+Ink TurnedInk(int32_t w, int32_t h, int32_t rotation, int32_t hAlign = 1, int32_t vAlign = 1) {
+  TLabelImage label;
+  EXPECT_EQ(label.BeginLabel(50, 40), S_OK);
+  Args a;
+  a.left = 5, a.top = 5, a.right = 5 + w, a.bottom = 5 + h;
+  a.text = u"HHHH";
+  a.size = 14;
+  a.rotation = rotation;
+  a.hAlign = hAlign;
+  a.vAlign = vAlign;
+  EXPECT_EQ(Draw(label, a), S_OK);
+  return InkOf(Render(label));
+}
+
+// A text that fits its box is seen whole at every angle, whichever way the box is turned
+// against the lines: all of its ink, inside the box.
+TEST(TextLayout, TurnedTextStaysWholeInsideItsBox) {
+  const struct { int32_t w, h; } boxes[] = {{10, 16}, {16, 10}, {30, 10}};
+  const int32_t angles[] = {0,   90,  180,  270, -90, -180, -270, 45,   135, -45,
+                            225, 315, -135, 30,  450, 630,  -450, 1125, 359, -1};
+  for (const auto& box : boxes) {
+    const Ink upright = TurnedInk(box.w, box.h, 0);
+    ASSERT_GT(upright.count, 100);
+    for (int32_t angle : angles) {
+      SCOPED_TRACE(::testing::Message() << box.w << " x " << box.h << " mm at " << angle);
+      const Ink ink = TurnedInk(box.w, box.h, angle);
+      EXPECT_GT(ink.count, 0);
+      if (ink.count == 0) continue;
+      EXPECT_GE(ink.minX, 40);
+      EXPECT_GE(ink.minY, 40);
+      EXPECT_LT(ink.maxX, 40 + 8 * box.w);
+      EXPECT_LT(ink.maxY, 40 + 8 * box.h);
+      // Strokes turned a little without antialiasing may come out a dot thinner.
+      EXPECT_NEAR(ink.count, upright.count, upright.count * 0.25);
+      // The ink of "HHHH" fills its corners, so it spans the upright block's turned extent.
+      const double t = angle * std::numbers::pi / 180.0;
+      const double c = std::fabs(std::cos(t)), s = std::fabs(std::sin(t));
+      EXPECT_NEAR(ink.width(), c * upright.width() + s * upright.height(), 3.0);
+      EXPECT_NEAR(ink.height(), s * upright.width() + c * upright.height(), 3.0);
+    }
+  }
+}
+
+// -90 and 270 turn the same way and differ only in the side the lines are laid out along; a
+// short line fits either way, so both put it in the same place for every alignment. So do -270
+// and 90.
+TEST(TextLayout, AlignmentAppliesInTheTurnedFrame) {
+  const struct { int32_t w, h; } boxes[] = {{10, 16}, {30, 10}};
+  for (const auto& box : boxes)
+    for (int32_t hAlign : {1, 2, 3, 4})
+      for (int32_t vAlign : {1, 2, 3})
+        for (auto [negative, positive] : {std::pair{-90, 270}, std::pair{-270, 90}}) {
+          SCOPED_TRACE(::testing::Message() << box.w << " x " << box.h << " mm at " << negative
+                                            << ", alignment " << hAlign << "/" << vAlign);
+          const Ink a = TurnedInk(box.w, box.h, negative, hAlign, vAlign);
+          const Ink b = TurnedInk(box.w, box.h, positive, hAlign, vAlign);
+          ASSERT_GT(b.count, 100);
+          EXPECT_NEAR(a.count, b.count, b.count * 0.02);
+          EXPECT_NEAR(a.minX, b.minX, 1);
+          EXPECT_NEAR(a.maxX, b.maxX, 1);
+          EXPECT_NEAR(a.minY, b.minY, 1);
+          EXPECT_NEAR(a.maxY, b.maxY, 1);
+        }
 }
 
 TEST(TextLayout, EmptyOrNegativeBoxesDrawNothing) {
