@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -22,7 +23,47 @@ namespace {
 
 constexpr TColor kRefusalColor = 0x0000FF;  // red
 // Larger fonts are refused rather than handed to the font engine (about 130 m at 8 dots a mm).
+// The limit holds for the fonts text is drawn in; a size that automatic sizing is about to fit
+// to the symbol is only measured.
 constexpr double kMaxFontDots = 1 << 20;
+// Qt's metrics go wrong for very large fonts (the cell overflows near 16384 pixels and larger
+// sizes fall back to a box font), so larger fonts are measured at this height and their widths
+// scaled in proportion.
+constexpr double kMeasuredFontDots = 8192;
+
+// The em height in dots; a negative size asks for the cell height on the platform, and the em
+// height is near enough.
+double FontDots(const TBarcodeFont& font) {
+  return std::fabs(RoundHalfEven(static_cast<double>(font.Size) * 96.0 / 72.0));
+}
+
+FontSpec FontSpecOfHeight(const TBarcodeFont& font, double dots) {
+  FontSpec result;
+  result.face = font.Name;
+  result.height = static_cast<int32_t>(dots);
+  result.bold = font.Bold;
+  result.italic = font.Italic;
+  result.underline = font.Underline;
+  result.strikeOut = font.StrikeOut;
+  result.charSet = static_cast<uint8_t>(font.Charset & 0xFF);
+  return result;
+}
+
+int64_t AdvanceOf(const FontSpec& font, std::string_view text) {
+  return QFontMetrics(ToQtFont(font))
+      .horizontalAdvance(QString::fromStdU16String(FromCp1251(text)));
+}
+
+// The width of `text` in a font of any size, also one beyond the limit: what automatic sizing
+// divides by before the font is realised.
+int64_t MeasuredWidth(const TBarcodeFont& font, std::string_view text) {
+  const double dots = FontDots(font);
+  if (dots <= kMeasuredFontDots) return AdvanceOf(FontSpecOfHeight(font, dots), text);
+  const long double scaled =
+      static_cast<long double>(AdvanceOf(FontSpecOfHeight(font, kMeasuredFontDots), text)) * dots /
+      kMeasuredFontDots;
+  return static_cast<int64_t>(std::min(std::round(scaled), 1.0e18L));
+}
 
 Color ToColor(TColor c) {
   return Color{static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>((c >> 8) & 0xFF),
@@ -129,9 +170,7 @@ class LinearPainter : TurnedPainter {
 
   // Canvas font helpers.
   QFontMetrics Metrics() const { return QFontMetrics(ToQtFont(BarcodeFontSpec(font_))); }
-  int64_t TextWidth(std::string_view text) const {
-    return Metrics().horizontalAdvance(QString::fromStdU16String(FromCp1251(text)));
-  }
+  int64_t TextWidth(std::string_view text) const { return AdvanceOf(BarcodeFontSpec(font_), text); }
   int64_t TextHeight() const { return Metrics().height(); }
 
   // A text cell whose top-left corner is (x, y) before the turn, in the current font.
@@ -200,7 +239,7 @@ void LinearPainter::Paint(const TBarcodeBox& fitted) {
   font_ = ean_.Font();
   const LayoutMarks& marks = pattern.marks;
   if (ean_.FontAutoSize()) {
-    const int64_t reference = TextWidth(ReferenceText(type, textValue_, display_));
+    const int64_t reference = MeasuredWidth(font_, ReferenceText(type, textValue_, display_));
     if (reference >= 1)
       font_.Size = ScaledSize(font_.Size, 0.9L,
                               int64_t{marks.FirstGroupEnd} - marks.FirstGroupStart, reference);
@@ -340,7 +379,7 @@ void LinearPainter::PaintCaption(const TBarcodeCaption& caption, Frame& f, Capti
   if (!caption.Visible || caption.Text.empty()) return;
   font_ = caption.Font;
   const int64_t m = static_cast<int64_t>(ean_.PaintedPattern().size());
-  int64_t width = TextWidth(caption.Text);
+  int64_t width = caption.AutoSize ? MeasuredWidth(font_, caption.Text) : TextWidth(caption.Text);
   if (caption.AutoSize && width > 0) {
     font_.Size = ScaledSize(font_.Size, 0.9L, m, width);
     width = TextWidth(caption.Text);
@@ -363,20 +402,11 @@ void LinearPainter::PaintCaption(const TBarcodeCaption& caption, Frame& f, Capti
 }  // namespace
 
 FontSpec BarcodeFontSpec(const TBarcodeFont& font) {
-  FontSpec result;
-  result.face = font.Name;
-  // A negative size asks for the cell height on the platform; the em height is near enough.
-  const double dots = std::fabs(RoundHalfEven(static_cast<double>(font.Size) * 96.0 / 72.0));
+  const double dots = FontDots(font);
   if (dots > kMaxFontDots)
     throw RangeFailure("Range check error: a barcode font of " + std::to_string(font.Size) +
                        " points");
-  result.height = static_cast<int32_t>(dots);
-  result.bold = font.Bold;
-  result.italic = font.Italic;
-  result.underline = font.Underline;
-  result.strikeOut = font.StrikeOut;
-  result.charSet = static_cast<uint8_t>(font.Charset & 0xFF);
-  return result;
+  return FontSpecOfHeight(font, dots);
 }
 
 namespace {

@@ -19,7 +19,9 @@ void PaintToCanvas(TCustomEAN& barcode, Canvas& canvas, const Rect& box);
 // instead of building a pattern of that many columns.
 inline constexpr int64_t kMaxBarcodeWidth = int64_t{1} << 24;
 
-// The pixel (dot) height of a barcode font of `points`, as on a 96-per-inch device.
+// The pixel (dot) height of a barcode font of `points`, as on a 96-per-inch device; a font of
+// more than 2^20 dots is refused with a RangeFailure. The painter applies this to the fonts it
+// draws in, after automatic sizing.
 FontSpec BarcodeFontSpec(const TBarcodeFont& font);
 
 }  // namespace corvantile

@@ -6,8 +6,10 @@
 #include "PaintTesting.h"
 #include "label/BarcodePlacement.h"
 #include "label/LabelPicture.h"
+#include "platform/Codec.h"
 #include "platform/Failure.h"
 #include "platform/Render.h"
+#include "support/LabelTesting.h"
 
 namespace corvantile {
 namespace {
@@ -165,6 +167,45 @@ TEST(DrawBarcode, ExtremeFontSizesAreScaledOrRefusedWithoutHanging) {
       EXPECT_GT(std::abs(static_cast<double>(size)), 1.0e6) << "only absurd sizes are refused";
     }
   }
+}
+
+// The size limit holds for the font the text is drawn in, which automatic sizing has already
+// fitted to the symbol's width: a huge requested size is no failure.
+TEST(DrawBarcode, HugeFontSizesAreFittedBeforeTheLimitApplies) {
+  for (int32_t size : {300000, 800000, 1000000, -300000}) {
+    TLabelImage label;
+    ASSERT_EQ(label.BeginLabel(50, 30), S_OK);
+    ASSERT_EQ(
+        label.DrawBarcode(5, 2, 45, 28, 0, 2, u"590123412345", 1, 1, u"Arial", size, u"", 204),
+        S_OK);
+    EXPECT_EQ(testing::Read(label, &TLabelImage::get_ErrorType), 0)
+        << size << ": " << Utf16ToUtf8(testing::Description(label));
+    EXPECT_EQ(CountRecords<record::Polygon>(label.LabelPicture()), 30) << size;
+    int texts = 0;
+    label.LabelPicture().forEachRecord([&](const Record& r) {
+      if (const auto* t = std::get_if<record::Text>(&r)) {
+        ++texts;
+        EXPECT_GT(t->font.height, 0) << size;
+        EXPECT_LT(t->font.height, 8 * 28) << size << ": the text was fitted to the symbol";
+      }
+    });
+    EXPECT_EQ(texts, 3) << size;
+    const auto found = DecodeWithZXing(WithMargin(PrinterRaster(label.LabelPicture()), 40));
+    ASSERT_EQ(found.size(), 1u) << size;
+    EXPECT_EQ(found[0].text, "5901234123457") << size;
+  }
+  // A symbol over a kilometre wide fits its text to a font beyond the limit: that is refused.
+  TLabelImage label;
+  ASSERT_EQ(label.BeginLabel(50, 30), S_OK);
+  ASSERT_EQ(
+      label.DrawBarcode(0, 0, 1300000, 28, 0, 2, u"590123412345", 1, 1, u"Arial", 10, u"", 204),
+      S_OK);
+  EXPECT_EQ(testing::Read(label, &TLabelImage::get_ErrorType), 1);
+  EXPECT_EQ(Utf16ToUtf8(testing::Description(label))
+                .rfind("ошибка печати штрих-кода : Range check error: a barcode font ", 0),
+            0u)
+      << Utf16ToUtf8(testing::Description(label));
+  EXPECT_EQ(CountRecords<record::Polygon>(label.LabelPicture()), 0);
 }
 
 TEST(DrawBarcode, CyrillicAndUnknownCharactersBecomeSingleByteText) {
