@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/Codec.h"
+#include "platform/Devices.h"
 #include "platform/Failure.h"
 #include "platform/Spooler.h"
 #include "platform/SystemError.h"
@@ -32,39 +33,6 @@ std::string Cp(std::string_view utf8) {
 std::string PathOf(std::string_view cp1251) {
   return Cp1251ToUtf8(cp1251);
 }
-
-// Writes all bytes; 0 or the error number.
-int WriteAll(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    done += static_cast<size_t>(n);
-  }
-  return 0;
-}
-
-// A file descriptor closed on every path.
-class File {
- public:
-  explicit File(int fd) : fd_(fd) {}
-  ~File() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  int get() const { return fd_; }
-  // 0 or the error number of the close.
-  int close() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd >= 0 && ::close(fd) != 0 ? errno : 0;
-  }
-
- private:
-  int fd_;
-};
 
 std::string LocaleText(const char* format, const std::tm& when) {
   char buffer[128];
@@ -126,8 +94,8 @@ std::string TThermalPrinter::JobLogLine(std::string_view destinationPart, size_t
 
 bool TThermalPrinter::WriteLogLine(std::string_view line) {
   std::string path = PathOf(options_.LogFile);
-  File file(::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
-  int error = file.get() < 0 ? errno : 0;
+  FileDescriptor file(::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+  int error = file.isOpen() ? 0 : errno;
   if (error == 0) error = WriteAll(file.get(), std::string(line) + "\r\n");
   if (error == 0) error = file.close();
   if (error == 0) return true;
@@ -193,16 +161,21 @@ bool TThermalPrinter::WriteToPrinter(const std::string& printerName, std::string
 bool TThermalPrinter::WriteToFile(const std::string& fileName, std::string_view script,
                                   bool rewrite) {
   std::string path = PathOf(fileName);
-  int flags = rewrite ? O_WRONLY | O_CREAT | O_TRUNC : O_RDWR | O_CREAT;
-  // Not blocking on the open, so a pipe nobody reads fails instead of waiting forever.
-  File file(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666));
-  if (file.get() < 0) {
+  // Write-only for appending too: a pipe nobody reads then fails at the open, as for a rewrite,
+  // instead of taking a small script into nowhere or blocking for good on a large one.
+  FileDescriptor file;
+  if (OpenForWriting(file, path, rewrite ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_CREAT) !=
+      0) {
     errorInfo_.Fail(kScriptFileFailed);
     return false;
   }
-  fcntl(file.get(), F_SETFL, fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
-  lseek(file.get(), 0, SEEK_END);
+  // Pipes and terminals cannot seek and need not: what is written goes after what came before.
+  if (lseek(file.get(), 0, SEEK_END) < 0 && errno != ESPIPE) {
+    errorInfo_.Fail(kScriptFileFailed);
+    return false;
+  }
   LogJob(", destination : file " + fileName, script.size());
+  SigpipeGuard guard;
   // A write the disk refuses is a failure here too, not a silently short file.
   if (WriteAll(file.get(), script) != 0 || file.close() != 0) {
     errorInfo_.Fail(kScriptFileFailed);

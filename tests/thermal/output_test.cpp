@@ -11,6 +11,7 @@
 #include <regex>
 #include <thread>
 
+#include "support/FifoReader.h"
 #include "support/LabelTesting.h"
 #include "support/Process.h"
 #include "thermal/EZScript.h"
@@ -128,6 +129,50 @@ TEST_F(OutputTest, FileFailures) {
     EZPrint(1, Variant(u"FILE_REWRITE"), Variant(Utf8ToUtf16(c.path)));
     EXPECT_EQ(ErrorType(), 1) << c.what;
     EXPECT_EQ(Description(label), kScriptFile) << c.what;
+  }
+}
+
+// A FIFO named as the script file: a program that takes the script, when there is one.
+TEST_F(OutputTest, FileJobsToAFifo) {
+  const std::string big = BuildEZScript(label.LabelPicture(), 50, label.ThermalPrinter().Options());
+  ASSERT_GT(big.size(), 200000u) << "more than a pipe holds";
+  std::string log = dir.file("jobs.log");
+  label.put_EnableLog(1);
+  label.put_LogFile(Variant(Utf8ToUtf16(log)).get());
+  for (const char16_t* type : {u"FILE_APPEND", u"FILE_REWRITE"}) {
+    const std::string what = Utf16ToUtf8(type);
+    {
+      testing::FifoReader fifo(dir.file("taker.fifo"));
+      fifo.start();
+      EZPrint(50, Variant(type), Variant(Utf8ToUtf16(fifo.path())));
+      EXPECT_EQ(ErrorType(), 0) << what << ": " << Utf16ToUtf8(Description(label));
+      EXPECT_EQ(fifo.finish(), big) << what;
+    }
+    // Nobody reads: the job fails at once instead of waiting or vanishing, and is not logged.
+    std::remove(log.c_str());
+    testing::FifoReader fifo(dir.file("nobody.fifo"));
+    EZPrint(1, Variant(type), Variant(Utf8ToUtf16(fifo.path())));
+    EXPECT_EQ(ErrorType(), 1) << what;
+    EXPECT_EQ(Description(label), kScriptFile) << what;
+    EXPECT_NE(access(log.c_str(), F_OK), 0) << what << ": a job not opened is not logged";
+  }
+}
+
+TEST_F(OutputTest, FifoReaderGoingAwayMidJobIsAFileFailure) {
+  for (const char16_t* type : {u"FILE_REWRITE", u"FILE_APPEND"}) {
+    FifoPort taker(dir, "TAKER_" + Utf16ToUtf8(type));
+    taker.openReader();
+    std::thread reader([&] {  // takes a little, then goes away
+      pollfd ready{taker.reader(), POLLIN, 0};
+      poll(&ready, 1, 5000);
+      char buffer[1000];
+      EXPECT_GT(read(taker.reader(), buffer, sizeof buffer), 0);
+      taker.closeReader();
+    });
+    EZPrint(50, Variant(type), Variant(Utf8ToUtf16(taker.path())));  // the host lives on
+    reader.join();
+    EXPECT_EQ(ErrorType(), 1) << Utf16ToUtf8(type);
+    EXPECT_EQ(Description(label), kScriptFile) << Utf16ToUtf8(type);
   }
 }
 

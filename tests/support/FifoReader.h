@@ -1,0 +1,73 @@
+// A FIFO in a test folder with a reader that collects, on a thread of its own, everything
+// written to it, so a writer that blocks until its bytes are taken can finish.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+#include <thread>
+
+namespace corvantile::testing {
+
+class FifoReader {
+ public:
+  explicit FifoReader(std::string path) : path_(std::move(path)) {
+    EXPECT_EQ(mkfifo(path_.c_str(), 0600), 0) << path_;
+  }
+  ~FifoReader() {
+    finish();
+    unlink(path_.c_str());
+  }
+  FifoReader(const FifoReader&) = delete;
+  FifoReader& operator=(const FifoReader&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  // Opens the reading end now, so that writers can open the FIFO, and starts collecting.
+  void start() {
+    fd_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd_, 0) << path_;
+    thread_ = std::thread([this] { collect(); });
+  }
+
+  // Call when the writer is done: what arrived, the rest of the pipe included.
+  std::string finish() {
+    writerDone_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    return data_;
+  }
+
+ private:
+  void collect() {
+    char buffer[65536];
+    for (;;) {
+      pollfd ready{fd_, POLLIN, 0};
+      poll(&ready, 1, 50);
+      ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n > 0) {
+        data_.append(buffer, static_cast<size_t>(n));
+        continue;
+      }
+      // 0 means no writer has the FIFO open and the pipe is empty: the end once the writer
+      // is done, and before it came.
+      if (n == 0 && writerDone_) return;
+      if (n < 0 && errno != EAGAIN && errno != EINTR) return;
+    }
+  }
+
+  std::string path_;
+  int fd_ = -1;
+  std::thread thread_;
+  std::atomic<bool> writerDone_ = false;
+  std::string data_;
+};
+
+}  // namespace corvantile::testing
