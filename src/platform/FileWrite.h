@@ -1,5 +1,13 @@
-// Files written whole or not at all: the bytes go to a temporary file beside the target, which
-// is renamed over it only when everything was written, so a failure keeps the earlier file.
+// Files written whole or not at all. A regular file (or a new one) is replaced: the bytes go to a
+// temporary file beside it, which is renamed over it only when everything was written, so a
+// failure keeps the earlier file and its mode. What exists and is not a regular file (a device,
+// a FIFO) cannot be replaced that way and is written in place. A symbolic link is followed: the
+// file it names is replaced and the link stays.
+//
+// The temporary file of a save of NAME is ".NAME.corvantile-tmp-" and six letters or digits, in
+// the folder of the file replaced. The save holds an advisory lock (flock) on it until it is
+// renamed; one whose lock is free is what a killed save left, and the next save of NAME removes
+// it (regular files of this user only).
 #pragma once
 
 #include <string>
