@@ -62,13 +62,8 @@ TfmWinPageParameters::TfmWinPageParameters(TWinPrinter& printer, QWidget* parent
     papers_->addItem(p.name);
   papers_->setCurrentIndex(static_cast<int>(printer_.Document().paper()));
   connect(papers_, &QComboBox::activated, this, [this](int index) {
-    PageDocument& doc = printer_.Document();
     Paper paper = kPapers[static_cast<size_t>(index)].paper;
-    if (paper == Paper::Custom)  // keeps the present page size
-      doc.setPageSizeExactly(doc.pageWidthMm(doc.currentPage()),
-                             doc.pageHeightMm(doc.currentPage()));
-    else
-      doc.setPaper(paper);
+    printer_.Document().setPaper(paper);  // Custom keeps the present page size
     printer_.Printer().paperCode = InfoOf(paper).windowsCode;
     UpdateCustomControls();
   });
@@ -77,14 +72,15 @@ TfmWinPageParameters::TfmWinPageParameters(TWinPrinter& printer, QWidget* parent
   widthLabel_->setGeometry(8, 50, 56, 20);
   width_ = new QSpinBox(paperGroup);
   width_->setObjectName("sePaperWidth");
-  width_->setRange(1, 10000);
+  // The spin edits take every side the document takes, so they show the page as it is.
+  width_->setRange(kLeastPageSideMm, kGreatestPageSideMm);
   width_->setGeometry(64, 48, 70, 22);
   heightLabel_ = new QLabel("Высота : ", paperGroup);
   heightLabel_->setObjectName("PageHeightLabel");
   heightLabel_->setGeometry(140, 50, 56, 20);
   height_ = new QSpinBox(paperGroup);
   height_->setObjectName("sePaperHeight");
-  height_->setRange(1, 10000);
+  height_->setRange(kLeastPageSideMm, kGreatestPageSideMm);
   height_->setGeometry(196, 48, 70, 22);
   setCustom_ = new QToolButton(paperGroup);
   setCustom_->setObjectName("sbSetCustomPageSize");

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include "platform/Failure.h"
 #include "platform/Rounding.h"
@@ -20,9 +22,24 @@ constexpr uint8_t kPictureTag = 1, kTextTag = 2;
   throw Failure("the file is damaged: " + what);
 }
 
-double CheckedSize(double inches) {
-  if (!(inches >= 0 && inches < 1000)) Bad("a page size is out of range");
+constexpr const char* kSideOutOfRange = "a page size is out of range";
+
+double LoadedSide(ByteReader& in) {
+  double inches = in.f64();
+  if (!PageSideAccepted(inches)) Bad(kSideOutOfRange);
   return inches;
+}
+
+// Millimetres given to a setter, in the inches the document keeps.
+std::pair<double, double> AcceptedSides(double widthMm, double heightMm) {
+  const double w = widthMm / kMmPerInch, h = heightMm / kMmPerInch;
+  if (!PageSideAccepted(w) || !PageSideAccepted(h)) throw Failure(kSideOutOfRange);
+  return {w, h};
+}
+
+std::pair<double, double> Oriented(double w, double h, Orientation orientation) {
+  if (orientation == Orientation::Portrait) return {std::min(w, h), std::max(w, h)};
+  return {std::max(w, h), std::min(w, h)};
 }
 
 }  // namespace
@@ -33,7 +50,10 @@ const PaperInfo& InfoOf(Paper paper) {
 
 int32_t RoundMm(double mm) {
   // Sizes kept in inches come back a hair off whole or half millimetres; settle that first.
-  return static_cast<int32_t>(RoundHalfEven(std::round(mm * 1e6) / 1e6));
+  const double rounded = RoundHalfEven(std::round(mm * 1e6) / 1e6);
+  if (std::isnan(rounded)) return 0;
+  return static_cast<int32_t>(std::clamp(rounded, double{std::numeric_limits<int32_t>::min()},
+                                         double{std::numeric_limits<int32_t>::max()}));
 }
 
 PageDocument::PageDocument() {
@@ -44,17 +64,10 @@ void PageDocument::setCurrentPage(int number) {
   if (number >= 1 && number <= pageCount()) current_ = number;
 }
 
-std::pair<double, double> PageDocument::paperSize() const {
-  double w = paper_ == Paper::Custom ? customWidth_ : InfoOf(paper_).widthInches;
-  double h = paper_ == Paper::Custom ? customHeight_ : InfoOf(paper_).heightInches;
-  if (orientation_ == Orientation::Portrait) return {std::min(w, h), std::max(w, h)};
-  return {std::max(w, h), std::min(w, h)};
-}
-
-void PageDocument::resizePages() {
-  auto [w, h] = paperSize();
+void PageDocument::resizePages(double widthInches, double heightInches) {
+  pageWidth_ = widthInches, pageHeight_ = heightInches;
   for (Page& p : pages_)
-    p.widthInches = w, p.heightInches = h;
+    p.widthInches = pageWidth_, p.heightInches = pageHeight_;
   refresh();
 }
 
@@ -66,8 +79,7 @@ void PageDocument::clear() {
 }
 
 void PageDocument::appendPage() {
-  auto [w, h] = paperSize();
-  pages_.push_back(Page{w, h, {}});
+  pages_.push_back(Page{pageWidth_, pageHeight_, {}});
   current_ = pageCount();
   refresh();
 }
@@ -86,35 +98,33 @@ void PageDocument::deletePage(int number) {
 
 void PageDocument::setPaper(Paper paper) {
   paper_ = paper;
-  resizePages();
+  if (paper == Paper::Custom) {
+    customWidth_ = pageWidth_, customHeight_ = pageHeight_;
+    return refresh();
+  }
+  auto [w, h] = Oriented(InfoOf(paper).widthInches, InfoOf(paper).heightInches, orientation_);
+  resizePages(w, h);
 }
 
 void PageDocument::setCustomSize(double widthMm, double heightMm) {
+  auto [w, h] = AcceptedSides(widthMm, heightMm);
   paper_ = Paper::Custom;
-  customWidth_ = widthMm / kMmPerInch;
-  customHeight_ = heightMm / kMmPerInch;
-  resizePages();
+  customWidth_ = w, customHeight_ = h;
+  auto [across, down] = Oriented(w, h, orientation_);
+  resizePages(across, down);
 }
 
 void PageDocument::setOrientation(Orientation orientation) {
   orientation_ = orientation;
-  for (Page& p : pages_) {
-    double shorter = std::min(p.widthInches, p.heightInches);
-    double longer = std::max(p.widthInches, p.heightInches);
-    bool portrait = orientation == Orientation::Portrait;
-    p.widthInches = portrait ? shorter : longer;
-    p.heightInches = portrait ? longer : shorter;
-  }
-  refresh();
+  auto [w, h] = Oriented(pageWidth_, pageHeight_, orientation);
+  resizePages(w, h);
 }
 
 void PageDocument::setPageSizeExactly(double widthMm, double heightMm) {
+  auto [w, h] = AcceptedSides(widthMm, heightMm);
   paper_ = Paper::Custom;
-  customWidth_ = widthMm / kMmPerInch;
-  customHeight_ = heightMm / kMmPerInch;
-  for (Page& p : pages_)
-    p.widthInches = customWidth_, p.heightInches = customHeight_;
-  refresh();
+  customWidth_ = w, customHeight_ = h;
+  resizePages(w, h);
 }
 
 void PageDocument::addPicture(const Picture& picture, double leftMm, double topMm, double rightMm,
@@ -191,8 +201,8 @@ PageDocument PageDocument::load(std::string_view bytes) {
   uint8_t orientation = in.u8();
   if (orientation > 1) Bad("an unknown orientation");
   doc.orientation_ = static_cast<Orientation>(orientation);
-  doc.customWidth_ = CheckedSize(in.f64());
-  doc.customHeight_ = CheckedSize(in.f64());
+  doc.customWidth_ = LoadedSide(in);
+  doc.customHeight_ = LoadedSide(in);
   doc.margins_.left = in.f64(), doc.margins_.top = in.f64();
   doc.margins_.right = in.f64(), doc.margins_.bottom = in.f64();
   uint32_t stored = in.count(12, kMaxObjects);
@@ -208,8 +218,8 @@ PageDocument PageDocument::load(std::string_view bytes) {
   doc.pages_.reserve(pages);
   for (uint32_t n = 0; n < pages; ++n) {
     Page page;
-    page.widthInches = CheckedSize(in.f64());
-    page.heightInches = CheckedSize(in.f64());
+    page.widthInches = LoadedSide(in);
+    page.heightInches = LoadedSide(in);
     uint32_t objects = in.count(1, kMaxObjects);
     for (uint32_t k = 0; k < objects; ++k) {
       uint8_t tag = in.u8();
@@ -233,6 +243,9 @@ PageDocument PageDocument::load(std::string_view bytes) {
     doc.pages_.push_back(std::move(page));
   }
   if (in.left() != 0) Bad("there is data after the last page");
+  // The document has one page size, its first page's: earlier versions could append pages of
+  // another size after an exact custom size, and the pages now take the one size.
+  doc.resizePages(doc.pages_.front().widthInches, doc.pages_.front().heightInches);
   doc.current_ = 1;  // a loaded document opens at page 1 whatever page was current
   return doc;
 }

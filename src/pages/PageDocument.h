@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -73,6 +74,15 @@ inline constexpr std::array<PaperInfo, 18> kPapers = {{
 
 const PaperInfo& InfoOf(Paper paper);
 
+// The page sides the document takes: every whole millimetre the interface can give, zero and
+// negative ones included, and nothing beyond. Setters and the file reader apply this one rule
+// to the inches the document keeps, so whatever a document holds loads back from its file.
+inline constexpr int32_t kLeastPageSideMm = std::numeric_limits<int32_t>::min();
+inline constexpr int32_t kGreatestPageSideMm = std::numeric_limits<int32_t>::max();
+constexpr bool PageSideAccepted(double inches) {
+  return inches >= kLeastPageSideMm / kMmPerInch && inches <= kGreatestPageSideMm / kMmPerInch;
+}
+
 enum class Orientation : uint8_t { Portrait, Landscape };
 
 struct PlacedPicture {
@@ -115,12 +125,17 @@ class PageDocument {
   // Removes a page; the one after it takes its number (the one before, for the last page).
   void deletePage(int number);
 
+  // The document keeps one page size: every page has it and pages added later take it.
   Paper paper() const { return paper_; }
   Orientation orientation() const { return orientation_; }
+  // A named paper sizes every page from the table, oriented; Custom keeps the present size.
   void setPaper(Paper paper);
+  // Paper Custom with these side lengths, oriented. Failure for a side outside the rule above,
+  // leaving the document as it was.
   void setCustomSize(double widthMm, double heightMm);
+  // Reshapes the page size: portrait puts the shorter side across, landscape the longer one.
   void setOrientation(Orientation orientation);
-  // Paper Custom with every page exactly this size, whatever the orientation says.
+  // Paper Custom with exactly this page size, whatever the orientation says; Failure as above.
   void setPageSizeExactly(double widthMm, double heightMm);
   double pageWidthMm(int number) const { return page(number).widthInches * kMmPerInch; }
   double pageHeightMm(int number) const { return page(number).heightInches * kMmPerInch; }
@@ -145,21 +160,22 @@ class PageDocument {
   static PageDocument load(std::string_view bytes);
 
  private:
-  std::pair<double, double> paperSize() const;  // inches, oriented
-  void resizePages();
+  void resizePages(double widthInches, double heightInches);
   void refresh();
 
   std::vector<Page> pages_;
   int current_ = 1;
   Paper paper_ = Paper::A4;
   Orientation orientation_ = Orientation::Portrait;
-  double customWidth_ = 0, customHeight_ = 0;  // inches
+  double customWidth_ = 0, customHeight_ = 0;  // inches, the custom paper's sides as last given
+  double pageWidth_ = InfoOf(Paper::A4).widthInches;  // inches, the size of every page
+  double pageHeight_ = InfoOf(Paper::A4).heightInches;
   std::vector<Picture> store_;
   Margins margins_;
   int updateDepth_ = 0;
 };
 
-// Millimetres as the interface reads them: rounded half to even.
+// Millimetres as the interface reads them: rounded half to even, held in the 32-bit range.
 int32_t RoundMm(double mm);
 
 }  // namespace corvantile

@@ -35,13 +35,24 @@ class PageView : public QWidget {
   }
 
   static constexpr int kGutter = 16;
+  // A page side is shown no larger than fits a widget with the gutters around it; a fixed size
+  // of QWIDGETSIZE_MAX itself would mean no fixed size to Qt.
+  static constexpr int kMaxSidePixels = QWIDGETSIZE_MAX - 1 - 2 * kGutter;
   static double PixelsPerMm(int zoom) { return 96.0 / kMmPerInch * zoom / 100.0; }
+
+  // Whole pixels of a page side at the zoom: a side of no extent (zero or negative) shows as
+  // none, one too long for a widget as the longest a widget can show.
+  static int SidePixels(double mm, double pixelsPerMm) {
+    const double pixels = mm * pixelsPerMm;
+    if (!(pixels > 0)) return 0;
+    return pixels >= kMaxSidePixels ? kMaxSidePixels : static_cast<int>(pixels);
+  }
 
   QSize pageSize() const {
     const PageDocument& doc = printer_.Document();
     double s = PixelsPerMm(window_.zoom());
-    return QSize(static_cast<int>(doc.pageWidthMm(doc.currentPage()) * s),
-                 static_cast<int>(doc.pageHeightMm(doc.currentPage()) * s));
+    return QSize(SidePixels(doc.pageWidthMm(doc.currentPage()), s),
+                 SidePixels(doc.pageHeightMm(doc.currentPage()), s));
   }
   void updateSize() {
     setFixedSize(pageSize() + QSize(2 * kGutter, 2 * kGutter));
@@ -279,11 +290,18 @@ void TfmWinPreview::ZoomStep(bool in) {
 void TfmWinPreview::FitToView(bool width, bool height) {
   const PageDocument& doc = printer_.Document();
   QSize room = scroll_->viewport()->size() - QSize(2 * PageView::kGutter, 2 * PageView::kGutter);
-  double atFull = PageView::PixelsPerMm(100);
-  double byWidth = room.width() / (doc.pageWidthMm(doc.currentPage()) * atFull) * 100;
-  double byHeight = room.height() / (doc.pageHeightMm(doc.currentPage()) * atFull) * 100;
+  // The zoom at which a side fills the room, held to the zoom limits before it becomes an int:
+  // a side of no extent fits at any zoom, so it takes the greatest; no room takes the least.
+  auto fitting = [](int roomPixels, double mm) {
+    if (roomPixels <= 0) return double{kMinZoom};
+    if (!(mm > 0)) return double{kMaxZoom};
+    double percent = roomPixels / (mm * PageView::PixelsPerMm(100)) * 100;
+    return std::clamp(std::floor(percent), double{kMinZoom}, double{kMaxZoom});
+  };
+  double byWidth = fitting(room.width(), doc.pageWidthMm(doc.currentPage()));
+  double byHeight = fitting(room.height(), doc.pageHeightMm(doc.currentPage()));
   double fit = width && height ? std::min(byWidth, byHeight) : width ? byWidth : byHeight;
-  setZoom(static_cast<int>(std::floor(fit)));
+  setZoom(static_cast<int>(fit));
 }
 
 void TfmWinPreview::GoToPage(int number) {

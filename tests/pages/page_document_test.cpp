@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <iomanip>
+#include <limits>
 #include <memory>
 
 #include "pages/PagePrinterTest.h"
 #include "pages/WinPrinter.h"
+#include "platform/Failure.h"
+#include "platform/Serial.h"
 #include "support/LabelTesting.h"
 #include "support/Process.h"
 
@@ -213,6 +219,143 @@ TEST_F(PageTest, BadFilesLeaveTheOpenDocument) {
   ASSERT_EQ(label->WinSaveToFile(Utf8ToUtf16(dir.file("no/folder/x.mxd"))), S_OK);
   const std::u16string savePrefix = U("ошибка сохранения документа : ");
   EXPECT_EQ(Description(*label).substr(0, savePrefix.size()), savePrefix);
+}
+
+// Page sides the interface can give, zero and negative ones included, up to the ends of the
+// 32-bit range: each document saved comes back from its file as it was.
+TEST_F(PageTest, EveryAcceptedPageSizeLoadsBackAsSaved) {
+  constexpr int32_t kLeast = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kGreatest = std::numeric_limits<int32_t>::max();
+  struct Case {
+    int32_t w, h, orientation;
+  } cases[] = {{-10, 20, 1},           {0, 0, 1},          {30000, 100, 2},
+               {2000000000, 1, 1},     {-7, -3, 0},        {kGreatest, kGreatest, 1},
+               {kLeast, kGreatest, 2}, {kLeast, kLeast, 1}};
+  ASSERT_EQ(label->WinAddCurrentLabel(10, 15), S_OK);
+  ASSERT_EQ(label->WinDrawText(5, 6, u"line", u"Arial", 9, u"", 0), S_OK);
+  ASSERT_EQ(label->WinNewPage(), S_OK);
+  ASSERT_EQ(label->WinAddCurrentLabel(60, 40), S_OK);
+  for (auto c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << " / " << c.orientation);
+    ASSERT_EQ(label->WinSetCustomPageSize(c.w, c.h, c.orientation), S_OK);
+    ASSERT_EQ(Read(*label, &L::get_ErrorType), 0) << Utf16ToUtf8(Description(*label));
+    // Portrait puts the shorter side across, every other orientation value the longer one.
+    auto [shorter, longer] = std::minmax(c.w, c.h);
+    auto expected =
+        c.orientation == 1 ? std::make_pair(shorter, longer) : std::make_pair(longer, shorter);
+    EXPECT_EQ(Size(), expected);
+    doc().setCurrentPage(1);  // as a loaded document opens
+    std::string path = dir.file("sizes.mxd");
+    ASSERT_EQ(label->WinSaveToFile(Utf8ToUtf16(path)), S_OK);
+    ASSERT_EQ(Read(*label, &L::get_ErrorType), 0) << Utf16ToUtf8(Description(*label));
+
+    TLabelImage other;
+    ASSERT_EQ(other.WinLoadFromFile(Utf8ToUtf16(path)), S_OK);
+    ASSERT_EQ(Read(other, &L::get_ErrorType), 0) << Utf16ToUtf8(Description(other));
+    PageDocument& loaded = other.PagePrinter()->Document();
+    ASSERT_EQ(loaded.pageCount(), 2);
+    for (int n = 1; n <= 2; ++n) {
+      EXPECT_EQ(loaded.pageWidthMm(n), doc().pageWidthMm(n));
+      EXPECT_EQ(loaded.pageHeightMm(n), doc().pageHeightMm(n));
+      EXPECT_EQ(loaded.page(n).objects.size(), doc().page(n).objects.size());
+    }
+    EXPECT_EQ(std::make_pair(Read(other, &L::get_WinPageWidth), Read(other, &L::get_WinPageHeight)),
+              expected);
+    EXPECT_EQ(loaded.paper(), Paper::Custom);
+    EXPECT_EQ(loaded.orientation(), doc().orientation());
+    EXPECT_EQ(loaded.save(), doc().save());
+    std::string again = dir.file("again.mxd");
+    ASSERT_EQ(other.WinSaveToFile(Utf8ToUtf16(again)), S_OK);
+    EXPECT_EQ(ReadFile(again), ReadFile(path));
+  }
+}
+
+// The setters and the loader follow one rule for a page side: a value one of them refuses the
+// other refuses too. Sides are given in millimetres and kept in inches.
+TEST_F(PageTest, TheLoaderRefusesThePageSizesTheSettersRefuse) {
+  ASSERT_EQ(label->WinSetCustomPageSize(100, 50, 1), S_OK);
+  const std::string good = doc().save();  // one blank page, nothing stored
+  constexpr size_t kCustomWidthAt = 4 + 4 + 1 + 1;
+  constexpr size_t kPageWidthAt = kCustomWidthAt + 16 + 32 + 4 + 4 + 4;
+  auto f64 = [](double v) {
+    ByteWriter o;
+    o.f64(v);
+    return o.str();
+  };
+  ASSERT_EQ(good.substr(kCustomWidthAt, 8), f64(100 / kMmPerInch));
+  ASSERT_EQ(good.substr(kPageWidthAt, 8), f64(doc().page(1).widthInches));
+  auto loads = [&](size_t at, double inches) {
+    std::string bytes = good;
+    bytes.replace(at, 8, f64(inches));
+    std::string path = dir.write("patched.mxd", bytes);
+    TLabelImage other;
+    EXPECT_EQ(other.WinLoadFromFile(Utf8ToUtf16(path)), S_OK);
+    if (Read(other, &L::get_ErrorType) == 0) return true;
+    EXPECT_EQ(Description(other),
+              U("ошибка загрузки документа : the file is damaged: a page size is out of range"));
+    return false;
+  };
+  auto setterTakes = [&](auto set, double mm) {
+    const std::string before = doc().save();
+    try {
+      (doc().*set)(mm, 10.0);
+    } catch (const Failure& e) {
+      EXPECT_EQ(doc().save(), before) << "a refused size changes nothing";
+      EXPECT_STREQ(e.what(), "a page size is out of range");
+      return false;
+    }
+    return true;
+  };
+  const double least = std::numeric_limits<int32_t>::min();
+  const double greatest = std::numeric_limits<int32_t>::max();
+  struct Case {
+    double mm;
+    bool accepted;
+  } cases[] = {{greatest, true},   {least, true},         {0, true},      {-10, true},
+               {25400, true},      {30000, true},         {0.5, true},    {greatest + 1, false},
+               {least - 1, false}, {4 * greatest, false}, {1e300, false}, {-1e300, false}};
+  for (auto c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::setprecision(17) << c.mm << " mm");
+    EXPECT_EQ(setterTakes(&PageDocument::setCustomSize, c.mm), c.accepted);
+    EXPECT_EQ(setterTakes(&PageDocument::setPageSizeExactly, c.mm), c.accepted);
+    ASSERT_EQ(label->WinSetCustomPageSize(100, 50, 1), S_OK);
+    EXPECT_EQ(loads(kCustomWidthAt, c.mm / kMmPerInch), c.accepted);
+    EXPECT_EQ(loads(kPageWidthAt, c.mm / kMmPerInch), c.accepted);
+  }
+  for (double mm : {std::numeric_limits<double>::infinity(), std::nan("")}) {
+    EXPECT_FALSE(setterTakes(&PageDocument::setCustomSize, mm)) << mm;
+    EXPECT_FALSE(setterTakes(&PageDocument::setPageSizeExactly, mm)) << mm;
+  }
+  // The very next side in inches beyond either end is refused by the loader.
+  const double greatestInches = greatest / kMmPerInch, leastInches = least / kMmPerInch;
+  EXPECT_TRUE(loads(kPageWidthAt, greatestInches));
+  EXPECT_TRUE(loads(kPageWidthAt, leastInches));
+  EXPECT_FALSE(loads(kPageWidthAt, std::nextafter(greatestInches, 2 * greatestInches)));
+  EXPECT_FALSE(loads(kPageWidthAt, std::nextafter(leastInches, 2 * leastInches)));
+}
+
+// Files of earlier versions could hold pages of another size after the first (pages appended
+// after an exact custom size); loaded, the document has its first page's size throughout.
+TEST_F(PageTest, PagesOfAFileTakeTheFirstPageSize) {
+  ASSERT_EQ(label->WinSetCustomPageSize(100, 50, 0), S_OK);
+  ASSERT_EQ(label->WinNewPage(), S_OK);
+  const std::string good = doc().save();  // two blank pages, nothing stored
+  constexpr size_t kSecondPageAt = 4 + 4 + 1 + 1 + 16 + 32 + 4 + 4 + 4 + 20;
+  ByteWriter shape;
+  shape.f64(50 / kMmPerInch), shape.f64(100 / kMmPerInch);
+  std::string bytes = good;
+  ASSERT_EQ(bytes.substr(kSecondPageAt - 20, 16), bytes.substr(kSecondPageAt, 16));
+  bytes.replace(kSecondPageAt, 16, shape.str());
+  TLabelImage other;
+  ASSERT_EQ(other.WinLoadFromFile(Utf8ToUtf16(dir.write("older.mxd", bytes))), S_OK);
+  ASSERT_EQ(Read(other, &L::get_ErrorType), 0) << Utf16ToUtf8(Description(other));
+  ASSERT_EQ(other.WinNewPage(), S_OK);
+  PageDocument& loaded = other.PagePrinter()->Document();
+  ASSERT_EQ(loaded.pageCount(), 3);
+  for (int n = 1; n <= 3; ++n)
+    EXPECT_EQ(std::make_pair(RoundMm(loaded.pageWidthMm(n)), RoundMm(loaded.pageHeightMm(n))),
+              std::make_pair(100, 50))
+        << "page " << n;
 }
 
 // The printed job arrives as PDF; pdfinfo counts its pages, pdftoppm shows where the ink is.

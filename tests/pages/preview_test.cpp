@@ -16,8 +16,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "pages/PageDialogs.h"
@@ -248,6 +251,163 @@ TEST_F(PreviewTest, PageParametersTakeEffectAtOnce) {
   EXPECT_EQ(std::make_pair(shownWidth, shownHeight), std::make_pair(216, 356));
   EXPECT_EQ(doc().orientation(), Orientation::Portrait);
   EXPECT_EQ(Panel(2), "Размер бумаги : 100 x 50");
+}
+
+// A custom size set in the dialog is the size of every page, those added later included,
+// whatever the orientation says.
+TEST_F(PreviewTest, CustomSizeFromTheDialogIsTheSizeOfNewPages) {
+  struct Case {
+    int32_t orientation, width, height;
+  } cases[] = {{1, 100, 50}, {2, 50, 100}};
+  for (auto c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " / " << c.orientation);
+    ASSERT_EQ(label->WinBeginNewDocument(), S_OK);
+    ASSERT_EQ(label->WinSetPageSize(2, c.orientation), S_OK);
+    const Orientation orientation = doc().orientation();
+    ASSERT_EQ(orientation, c.orientation == 1 ? Orientation::Portrait : Orientation::Landscape);
+    Pages(2);
+    {
+      Script script({[&](QWidget& w) {
+        auto* papers = w.findChild<QComboBox*>("GmPaperSelect");
+        papers->setCurrentIndex(8);
+        emit papers->activated(8);  // Custom
+        w.findChild<QSpinBox*>("sePaperWidth")->setValue(c.width);
+        w.findChild<QSpinBox*>("sePaperHeight")->setValue(c.height);
+        w.findChild<QToolButton*>("sbSetCustomPageSize")->click();
+        w.findChild<QPushButton*>("btOK")->click();
+      }});
+      Trigger("dxPageParameters");
+    }
+    ASSERT_EQ(label->WinNewPage(), S_OK);
+    ASSERT_EQ(label->WinAddCurrentLabel(5, 5), S_OK);
+    ASSERT_EQ(doc().pageCount(), 3);
+    auto sizeOf = [&](const PageDocument& d, int n) {
+      return std::make_pair(RoundMm(d.pageWidthMm(n)), RoundMm(d.pageHeightMm(n)));
+    };
+    const auto expected = std::make_pair(c.width, c.height);
+    for (int n = 1; n <= 3; ++n)
+      EXPECT_EQ(sizeOf(doc(), n), expected) << "page " << n;
+    EXPECT_EQ(doc().orientation(), orientation);
+    EXPECT_EQ(Panel(2).toStdString(),
+              QString("Размер бумаги : %1 x %2").arg(c.width).arg(c.height).toStdString());
+
+    // A loaded document adds pages of its own size too.
+    testing::TempDir dir;
+    std::string path = dir.file("custom.mxd");
+    ASSERT_EQ(label->WinSaveToFile(Utf8ToUtf16(path)), S_OK);
+    TLabelImage other;
+    ASSERT_EQ(other.WinLoadFromFile(Utf8ToUtf16(path)), S_OK);
+    ASSERT_EQ(testing::Read(other, &TLabelImage::get_ErrorType), 0);
+    ASSERT_EQ(other.WinNewPage(), S_OK);
+    const PageDocument& loaded = other.PagePrinter()->Document();
+    ASSERT_EQ(loaded.pageCount(), 4);
+    for (int n = 1; n <= 4; ++n)
+      EXPECT_EQ(sizeOf(loaded, n), expected) << "loaded page " << n;
+
+    // So does the blank page that stands in for the last one deleted or a new document.
+    ASSERT_EQ(label->WinBeginNewDocument(), S_OK);
+    EXPECT_EQ(sizeOf(doc(), 1), expected);
+    ASSERT_EQ(label->WinDeleteCurrentPage(), S_OK);
+    EXPECT_EQ(sizeOf(doc(), 1), expected);
+  }
+}
+
+// Page sizes at the ends of what the document takes: the preview shows them at every zoom
+// with sizes a widget can have, fits them to the view within the zoom limits, and the page
+// parameters dialog shows and keeps them.
+TEST_F(PreviewTest, ExtremePageSizesShowSaneNumbers) {
+  static QStringList warnings;
+  warnings.clear();
+  QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        // The offscreen platform's notices on what it cannot do are no fault of ours.
+        if (type != QtDebugMsg && type != QtInfoMsg &&
+            !message.startsWith("This plugin does not support"))
+          warnings << message;
+      });
+  struct Restore {
+    QtMessageHandler handler;
+    ~Restore() { qInstallMessageHandler(handler); }
+  } restore{previous};
+
+  constexpr int32_t kLeast = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kGreatest = std::numeric_limits<int32_t>::max();
+  QWidget* view = window().findChild<QWidget*>("Document");
+  ASSERT_EQ(label->WinAddCurrentLabel(10, 10), S_OK);
+  ASSERT_EQ(label->WinSetCustomPageSize(0, 0, 1), S_OK);
+  ASSERT_EQ(label->WinPreview(), S_OK);
+  window().setZoom(100);
+  const QSize gutters = view->size();  // the desk around a page of no extent
+  ASSERT_TRUE(gutters.width() >= 0 && gutters.height() >= 0);
+
+  struct Case {
+    int32_t w, h, orientation;
+  } cases[] = {{-10, 20, 1},        {0, 0, 1},
+               {30000, 100, 2},     {2000000000, 1, 2},
+               {-2000000000, 5, 1}, {kGreatest, kGreatest, 1},
+               {kLeast, kLeast, 1}, {kLeast, kGreatest, 2}};
+  for (auto c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << " / " << c.orientation);
+    ASSERT_EQ(label->WinSetCustomPageSize(c.w, c.h, c.orientation), S_OK);
+    const int32_t width = testing::Read(*label, &TLabelImage::get_WinPageWidth);
+    const int32_t height = testing::Read(*label, &TLabelImage::get_WinPageHeight);
+    EXPECT_EQ(Panel(2).toStdString(),
+              QString("Размер бумаги : %1 x %2").arg(width).arg(height).toStdString());
+    for (int zoom : {10, 50, 600}) {
+      window().setZoom(zoom);
+      // The page at the zoom on its desk, never larger than a widget may be fixed at (Qt takes
+      // a fixed QWIDGETSIZE_MAX for no fixed size).
+      auto side = [&](double mm, int gutter) {
+        double pixels = std::max(0.0, std::floor(mm * (96.0 / kMmPerInch * zoom / 100.0)));
+        return static_cast<int>(std::min<double>(gutter + pixels, QWIDGETSIZE_MAX - 1));
+      };
+      const double wMm = doc().pageWidthMm(1), hMm = doc().pageHeightMm(1);
+      EXPECT_EQ(view->width(), side(wMm, gutters.width())) << "zoom " << zoom;
+      EXPECT_EQ(view->height(), side(hMm, gutters.height())) << "zoom " << zoom;
+      EXPECT_EQ(Panel(4).toStdString(), QString("Масштаб : %1 %").arg(zoom).toStdString());
+      QImage shot = window().grab().toImage();
+      EXPECT_EQ(shot.size(), window().size());
+    }
+    struct Fit {
+      const char* action;
+      bool byWidth, byHeight;
+    } fits[] = {{"dxPageWidth", true, false},
+                {"dxPageHeight", false, true},
+                {"dxPageWidthHeight", true, true}};
+    for (auto f : fits) {
+      window().setZoom(100);
+      Trigger(f.action);
+      const int zoom = window().zoom();
+      EXPECT_TRUE(zoom >= TfmWinPreview::kMinZoom && zoom <= TfmWinPreview::kMaxZoom) << zoom;
+      // A side of no extent fits at any zoom: the greatest is taken.
+      const bool noExtent = (!f.byWidth || width <= 0) && (!f.byHeight || height <= 0);
+      if (noExtent) {
+        EXPECT_EQ(zoom, TfmWinPreview::kMaxZoom) << f.action;
+      }
+      if ((f.byWidth && width > 1'000'000) || (f.byHeight && height > 1'000'000)) {
+        EXPECT_EQ(zoom, TfmWinPreview::kMinZoom) << f.action;
+      }
+      EXPECT_EQ(Panel(4).toStdString(), QString("Масштаб : %1 %").arg(zoom).toStdString());
+    }
+
+    // The dialog shows the page's own size, and "Установить" untouched keeps it.
+    int shownWidth = 0, shownHeight = 0;
+    {
+      Script script({[&](QWidget& w) {
+        shownWidth = w.findChild<QSpinBox*>("sePaperWidth")->value();
+        shownHeight = w.findChild<QSpinBox*>("sePaperHeight")->value();
+        w.findChild<QToolButton*>("sbSetCustomPageSize")->click();
+        w.findChild<QPushButton*>("btOK")->click();
+      }});
+      Trigger("dxPageParameters");
+    }
+    EXPECT_EQ(std::make_pair(shownWidth, shownHeight), std::make_pair(width, height));
+    EXPECT_EQ(std::make_pair(testing::Read(*label, &TLabelImage::get_WinPageWidth),
+                             testing::Read(*label, &TLabelImage::get_WinPageHeight)),
+              std::make_pair(width, height));
+  }
+  window().hide();
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
 }
 
 TEST_F(PreviewTest, LoadFailureIsShownAndLeavesTheErrorState) {
