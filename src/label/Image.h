@@ -33,9 +33,12 @@ MonoBitmap ToMono(const RgbImage& image);  // nearest of black and white
 // Turns the image clockwise by angle degrees: exact quarter and half turns by transposition,
 // every other angle by inverse nearest-neighbour mapping onto a background of the given colour.
 void RotateBitmap(RgbImage& bitmap, Color background, double angle);
+// The same turn of a one-bit bitmap onto white, without a 24-bit copy.
+void RotateMonoBitmap(MonoBitmap& bitmap, double angle);
 
-// Loads a Windows bitmap file and reduces it to black and white; Failure with the reason for
-// any other format, a damaged file or a size above the pixel cap.
+// Loads a Windows bitmap file (any header form, rows from the bottom or the top) and reduces it
+// to black and white; Failure with the reason for a name that is no regular file, any other
+// format, a damaged or incomplete file or a size above the pixel cap.
 MonoBitmap LoadBitmapFile(const std::string& path);
 
 struct ImagePlacement {

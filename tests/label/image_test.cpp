@@ -1,9 +1,15 @@
 #include "label/Image.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 
 #include "support/LabelTesting.h"
 #include "support/Process.h"
@@ -67,6 +73,27 @@ TEST(RotateBitmap, QuarterHalfAndGeneralTurns) {
   EXPECT_EQ(v[4][4], B);
   EXPECT_EQ(v[0][4], B);
   EXPECT_EQ(v[0][2], 0);  // the top-left source pixel turns about itself: top middle
+}
+
+// The one-bit turn DrawImage uses must give the very pixels of the 24-bit one onto white.
+TEST(RotateBitmap, OneBitTurnMatchesTheTwentyFourBitTurn) {
+  MonoBitmap source(13, 7);
+  for (int32_t y = 0; y < 7; ++y)
+    for (int32_t x = 0; x < 13; ++x)
+      if ((x * 5 + y * 3) % 7 < 3 || (x == 0 && y == 0)) source.setBlack(x, y);
+  for (double angle :
+       {0.0, 90.0, 90.5, 180.0, 270.0, -90.0, 45.0, 30.0, 137.0, -200.0, 359.0, 360.0, 720.0}) {
+    SCOPED_TRACE(angle);
+    RgbImage rgb = ToRgb(source);
+    RotateBitmap(rgb, kWhite, angle);
+    MonoBitmap mono = source;
+    RotateMonoBitmap(mono, angle);
+    ASSERT_EQ(mono.width(), rgb.width);
+    ASSERT_EQ(mono.height(), rgb.height);
+    for (int32_t y = 0; y < rgb.height; ++y)
+      for (int32_t x = 0; x < rgb.width; ++x)
+        ASSERT_EQ(mono.black(x, y), rgb.at(x, y)[0] == 0) << x << "," << y;
+  }
 }
 
 // Writes a 24-bit BMP with Pillow-independent code: header fields by hand.
@@ -163,6 +190,358 @@ TEST(DrawImage, NamesAndFilesThatAreRefused) {
   EXPECT_EQ(text(Utf8ToUtf16(dir.write("n.bmp", negative))).substr(0, failed.size()), failed);
   EXPECT_EQ(text(Utf8ToUtf16(dir.path())).substr(0, failed.size()), failed);  // a folder
   EXPECT_EQ(Render(label), before) << "a refused file draws nothing";
+}
+
+// Fixture bitmaps for the reader, written byte by byte in every header form of the format.
+constexpr uint32_t kDark = 0x8B1010;   // nearer black
+constexpr uint32_t kLight = 0xF0F080;  // nearer white
+
+struct BmpForm {
+  uint32_t header = 40;  // 12 core, 40 info, 52 and 56 versions 2 and 3, 64 OS/2, 108 and 124
+  int bits = 24;
+  bool topDown = false;
+  bool bitfields = false;  // 16 or 32 bits with colour masks in unusual places
+  bool rle = false;        // 8 bits, run-length encoded
+  bool darkFirst = false;  // the dark colour at palette index 0
+  uint32_t colours = 0;    // palette entries announced; 0: all that the depth allows
+  uint32_t dark = kDark, light = kLight;
+};
+
+std::string Describe(const BmpForm& f) {
+  return "header " + std::to_string(f.header) + ", " + std::to_string(f.bits) + " bits" +
+         (f.topDown ? ", top-down" : "") + (f.bitfields ? ", masks" : "") + (f.rle ? ", RLE" : "") +
+         (f.darkFirst ? ", dark first" : "") +
+         (f.colours ? ", " + std::to_string(f.colours) + " colours" : "") +
+         (f.dark != kDark || f.light != kLight ? ", other colours" : "");
+}
+
+std::string WriteBmp(const BmpForm& f, int w, int h, const std::function<bool(int, int)>& dark) {
+  std::string s;
+  auto u8 = [&](uint32_t v) { s.push_back(static_cast<char>(v & 0xFF)); };
+  auto u16 = [&](uint32_t v) { u8(v), u8(v >> 8); };
+  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  const bool core = f.header == 12;
+  const uint32_t colours = f.bits <= 8 ? (f.colours ? f.colours : 1u << f.bits) : 0;
+  const uint32_t entry = core ? 3 : 4;
+  const bool masksAfterHeader = f.bitfields && f.header == 40;
+  // 16 bits: 5-6-5; 32 bits: red, green, blue in the three high bytes, the low byte unused.
+  const uint32_t masks[3] = {f.bits == 16 ? 0xF800u : 0xFF000000u,
+                             f.bits == 16 ? 0x07E0u : 0x00FF0000u,
+                             f.bits == 16 ? 0x001Fu : 0x0000FF00u};
+  const uint32_t darkIndex = f.darkFirst ? 0 : colours - 1,
+                 lightIndex = f.darkFirst ? colours - 1 : 0;
+  const uint32_t stride = (static_cast<uint32_t>(w) * static_cast<uint32_t>(f.bits) + 31) / 32 * 4;
+
+  std::string pixels;
+  for (int r = 0; r < h; ++r) {
+    const int y = f.topDown ? r : h - 1 - r;
+    if (f.rle) {  // one run per pixel, then end of line
+      for (int x = 0; x < w; ++x)
+        pixels.push_back(1),
+            pixels.push_back(static_cast<char>(dark(x, y) ? darkIndex : lightIndex));
+      pixels.push_back(0), pixels.push_back(0);
+      continue;
+    }
+    std::string row(stride, '\0');
+    auto put = [&](size_t at, uint32_t v, int bytes) {
+      for (int i = 0; i < bytes; ++i)
+        row[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    for (int x = 0; x < w; ++x) {
+      const bool black = dark(x, y);
+      const uint32_t index = black ? darkIndex : lightIndex;
+      const uint32_t c = black ? f.dark : f.light;
+      const uint32_t red = c >> 16, green = (c >> 8) & 0xFF, blue = c & 0xFF;
+      const size_t ux = static_cast<size_t>(x);
+      switch (f.bits) {
+        case 1:
+          row[ux / 8] = static_cast<char>(row[ux / 8] | (index << (7 - ux % 8)));
+          break;
+        case 4:
+          row[ux / 2] = static_cast<char>(row[ux / 2] | (index << (ux % 2 ? 0 : 4)));
+          break;
+        case 8:
+          row[ux] = static_cast<char>(index);
+          break;
+        case 16:
+          put(ux * 2,
+              f.bitfields ? (red >> 3) << 11 | (green >> 2) << 5 | blue >> 3
+                          : (red >> 3) << 10 | (green >> 3) << 5 | blue >> 3,
+              2);
+          break;
+        case 24:
+          put(ux * 3, c, 3);
+          break;
+        case 32:
+          put(ux * 4, f.bitfields ? red << 24 | green << 16 | blue << 8 | (black ? 0xFF : 0) : c,
+              4);
+          break;
+      }
+    }
+    pixels += row;
+  }
+  if (f.rle) pixels.push_back(0), pixels.push_back(1);
+
+  const uint32_t offset = 14 + f.header + (masksAfterHeader ? 12 : 0) + colours * entry;
+  s += "BM";
+  u32(offset + static_cast<uint32_t>(pixels.size()));
+  u32(0);
+  u32(offset);
+  u32(f.header);
+  if (core) {
+    u16(static_cast<uint32_t>(w)), u16(static_cast<uint32_t>(h)), u16(1);
+    u16(static_cast<uint32_t>(f.bits));
+  } else {
+    u32(static_cast<uint32_t>(w)), u32(static_cast<uint32_t>(f.topDown ? -h : h)), u16(1);
+    u16(static_cast<uint32_t>(f.bits));
+    u32(f.rle ? 1 : f.bitfields ? 3 : 0);
+    u32(static_cast<uint32_t>(pixels.size()));
+    u32(2835), u32(2835), u32(f.colours), u32(0);
+    if (f.bitfields && f.header > 40)
+      for (uint32_t m : masks)
+        u32(m);
+    s.resize(14 + f.header, '\0');
+  }
+  if (masksAfterHeader)
+    for (uint32_t m : masks)
+      u32(m);
+  for (uint32_t i = 0; i < colours; ++i) {
+    uint32_t grey = 0x7F * i / (colours > 1 ? colours - 1 : 1) + 0x40;
+    uint32_t c = i == darkIndex ? f.dark : i == lightIndex ? f.light : grey * 0x010101u;
+    u8(c), u8(c >> 8), u8(c >> 16);
+    if (!core) u8(0);
+  }
+  return s + pixels;
+}
+
+// Neither symmetric top to bottom nor left to right; 7 wide, so rows need padding.
+const std::vector<std::string> kArt = {
+    "##.....", "#..#...", "###..#.", "#.....#", "#......",
+};
+bool ArtDark(int x, int y) {
+  return kArt[static_cast<size_t>(y)][static_cast<size_t>(x)] == '#';
+}
+std::string WriteArt(const BmpForm& f) {
+  return WriteBmp(f, 7, 5, ArtDark);
+}
+
+// netpbm's reading of a bitmap (P4, P5 or P6) as rows of nearer-black flags.
+std::vector<std::vector<bool>> NetpbmDots(const std::string& path) {
+  auto run = testing::RunCapture({"/usr/bin/bmptopnm", path});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::istringstream in(run.out);
+  std::string magic;
+  int w = 0, h = 0, maxval = 1;
+  in >> magic >> w >> h;
+  if (magic != "P4") in >> maxval;
+  in.get();
+  std::vector<std::vector<bool>> dots(static_cast<size_t>(h),
+                                      std::vector<bool>(static_cast<size_t>(w)));
+  const std::string raster(std::istreambuf_iterator<char>(in), {});
+  const size_t pbmStride = (static_cast<size_t>(w) + 7) / 8;
+  for (size_t y = 0; y < dots.size(); ++y)
+    for (size_t x = 0; x < dots[y].size(); ++x) {
+      auto byte = [&](size_t at) {
+        return at < raster.size() ? static_cast<uint8_t>(raster[at]) : 0;
+      };
+      if (magic == "P4")
+        dots[y][x] = (byte(y * pbmStride + x / 8) >> (7 - x % 8)) & 1;
+      else if (magic == "P5")
+        dots[y][x] =
+            NearerBlack(byte(y * size_t(w) + x), byte(y * size_t(w) + x), byte(y * size_t(w) + x));
+      else
+        dots[y][x] = NearerBlack(byte((y * size_t(w) + x) * 3), byte((y * size_t(w) + x) * 3 + 1),
+                                 byte((y * size_t(w) + x) * 3 + 2));
+    }
+  return dots;
+}
+
+std::vector<BmpForm> EveryForm() {
+  std::vector<BmpForm> forms;
+  for (uint32_t header : {12u, 40u, 52u, 56u, 64u, 108u, 124u})
+    for (int bits : {1, 4, 8, 16, 24, 32}) {
+      const bool os2 = header == 12 || header == 64;
+      if (os2 && (bits == 16 || bits == 32)) continue;  // not depths of the OS/2 forms
+      forms.push_back({.header = header, .bits = bits});
+      if (!os2) forms.push_back({.header = header, .bits = bits, .topDown = true});
+    }
+  for (uint32_t header : {40u, 52u, 56u, 108u})
+    for (int bits : {16, 32})
+      for (bool topDown : {false, true})
+        forms.push_back({.header = header, .bits = bits, .topDown = topDown, .bitfields = true});
+  for (uint32_t header : {12u, 40u, 124u})
+    forms.push_back({.header = header, .bits = 1, .darkFirst = true});
+  // Dark green first, light violet second: the reader keeps that order (it sorts by another
+  // weighting of the channels), so the one-bit rows are taken inverted.
+  forms.push_back(
+      {.header = 40, .bits = 1, .darkFirst = true, .dark = 0x00BE00, .light = 0x8200FF});
+  forms.push_back({.header = 40, .bits = 8, .rle = true});
+  forms.push_back({.header = 40, .bits = 8, .colours = 2});
+  forms.push_back({.header = 56, .bits = 4, .topDown = true, .colours = 3});
+  return forms;
+}
+
+TEST(DrawImage, EveryHeaderFormAndDepthIsDrawnTheRightWayUp) {
+  testing::TempDir dir;
+  int n = 0;
+  for (const BmpForm& form : EveryForm()) {
+    SCOPED_TRACE(Describe(form));
+    std::string path = dir.write("f" + std::to_string(n++) + ".bmp", WriteArt(form));
+    // netpbm takes the OS/2 version 2 header for another layout, and ignores 32-bit masks.
+    if (form.header != 64 && !(form.bitfields && form.bits == 32)) {
+      auto theirs = NetpbmDots(path);
+      ASSERT_EQ(theirs.size(), kArt.size());
+      for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+          ASSERT_EQ(theirs[size_t(y)][size_t(x)], ArtDark(x, y)) << "netpbm at " << x << "," << y;
+    }
+    TLabelImage label;
+    ASSERT_EQ(label.DrawImage(Utf8ToUtf16(path), 0, 0, 7, 5, 0), S_OK);  // 8 dots a pixel
+    if (Read(label, &L::get_ErrorType) != 0) {
+      ADD_FAILURE() << Utf16ToUtf8(Description(label));
+      continue;
+    }
+    QImage image = Render(label);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 7; ++x)
+        EXPECT_EQ(IsBlack(image, 8 * x + 4, 8 * y + 4), ArtDark(x, y)) << x << "," << y;
+  }
+}
+
+TEST(DrawImage, IncompleteAndUnknownBitmapsAreRefused) {
+  testing::TempDir dir;
+  const std::u16string failed = Utf8ToUtf16("ошибка вывода изображения : ");
+  const std::string truncated = "the bitmap file is truncated";
+  auto withU32 = [](std::string bytes, size_t at, uint32_t v) {
+    for (size_t i = 0; i < 4; ++i)
+      bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return bytes;
+  };
+  struct Case {
+    std::string what, bytes, message;
+  };
+  std::vector<Case> cases;
+  for (uint32_t header : {12u, 40u, 52u, 56u, 64u, 108u, 124u})
+    for (int bits : {1, 24}) {
+      std::string good = WriteArt({.header = header, .bits = bits});
+      cases.push_back({"last byte missing, " + Describe({.header = header, .bits = bits}),
+                       good.substr(0, good.size() - 1), truncated});
+      cases.push_back(
+          {"header cut, " + std::to_string(header), good.substr(0, 14 + header - 2), truncated});
+    }
+  for (uint32_t header : {12u, 40u}) {
+    std::string good = WriteArt({.header = header, .bits = 8});
+    cases.push_back({"palette cut, header " + std::to_string(header),
+                     good.substr(0, 14 + header + 100), truncated});
+  }
+  // 256 colours announced, two written: the pixel rows would have to follow the full palette.
+  std::string two = WriteArt({.header = 40, .bits = 8, .colours = 2});
+  cases.push_back({"palette larger than written", withU32(two, 46, 0), truncated});
+  cases.push_back({"palette of 300 colours", withU32(two, 46, 300),
+                   "the bitmap file gives a palette of 300 colours"});
+  std::string core = WriteArt({.header = 12, .bits = 24});
+  for (uint32_t size : {0u, 1u, 2u, 16u, 41u, 100u, 200u})
+    cases.push_back(
+        {"header size " + std::to_string(size), withU32(core, 14, size),
+         "the file is not a valid Windows bitmap (header size " + std::to_string(size) + ")"});
+  for (const BmpForm& form :
+       {BmpForm{.header = 40, .bits = 24}, BmpForm{.header = 40, .bits = 8, .rle = true}}) {
+    std::string good = WriteArt(form);
+    cases.push_back({"offset beyond the end, " + Describe(form),
+                     withU32(good, 10, static_cast<uint32_t>(good.size()) + 100),
+                     "the bitmap file gives its pixel data outside the file"});
+  }
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = dir.write("d" + std::to_string(n++) + ".bmp", c.bytes);
+    TLabelImage label;
+    QImage before = Render(label);
+    ASSERT_EQ(label.DrawImage(Utf8ToUtf16(path), 0, 0, 7, 5, 0), S_OK);
+    EXPECT_EQ(Read(label, &L::get_ErrorType), 1);
+    EXPECT_EQ(Utf16ToUtf8(Description(label)), Utf16ToUtf8(failed) + c.message);
+    EXPECT_TRUE(Render(label) == before) << "nothing drawn";
+  }
+}
+
+// An A4 page scanned at 600 dpi, one bit a pixel: 4960 x 7016 pixels, 4.3 MB, above what the
+// image reader allows on its own. Eight by eight blocks of the pattern, and a one-pixel frame.
+constexpr int kPageW = 4960, kPageH = 7016;
+const std::vector<std::string> kBlocks = {
+    "##......", "#.#.....", "#..#....", "####....", "......#.", ".....##.", "#......#", "...#####",
+};
+bool PageDark(int x, int y) {
+  if (x == 0 || y == 0 || x == kPageW - 1 || y == kPageH - 1) return true;
+  return kBlocks[size_t(y * 8 / kPageH)][size_t(x * 8 / kPageW)] == '#';
+}
+
+TEST(DrawImage, PageSizedBitmapBelowTheCapIsDrawn) {
+  testing::TempDir dir;
+  std::string path = dir.write(
+      "a4.bmp",
+      WriteBmp({.header = 40, .bits = 1, .dark = 0, .light = 0xFFFFFF}, kPageW, kPageH, PageDark));
+  ASSERT_EQ(std::filesystem::file_size(path), 62u + 620u * kPageH);
+
+  // Drawn at a tenth, unturned and turned a quarter clockwise: each block's centre.
+  for (int rotation : {0, 90}) {
+    SCOPED_TRACE(rotation);
+    const bool turned = rotation == 90;
+    TLabelImage label;
+    ASSERT_EQ(label.BeginLabel(turned ? 88 : 62, turned ? 62 : 88), S_OK);
+    ASSERT_EQ(
+        label.DrawImage(Utf8ToUtf16(path), 0, 0, turned ? 88 : 62, turned ? 62 : 88, rotation),
+        S_OK);
+    ASSERT_EQ(Read(label, &L::get_ErrorType), 0) << Utf16ToUtf8(Description(label));
+    QImage image = Render(label);
+    for (int by = 0; by < 8; ++by)
+      for (int bx = 0; bx < 8; ++bx) {
+        const double cx = (bx + 0.5) * kPageW / 8, cy = (by + 0.5) * kPageH / 8;
+        // A quarter turn clockwise takes source (x, y) to (H - 1 - y, x).
+        const double tx = turned ? kPageH - 1 - cy : cx, ty = turned ? cx : cy;
+        const int dotX = static_cast<int>(tx * image.width() / (turned ? kPageH : kPageW));
+        const int dotY = static_cast<int>(ty * image.height() / (turned ? kPageW : kPageH));
+        EXPECT_EQ(IsBlack(image, dotX, dotY), kBlocks[size_t(by)][size_t(bx)] == '#')
+            << "block " << bx << "," << by;
+      }
+  }
+
+  // Every pixel as netpbm reads it.
+  MonoBitmap ours = LoadBitmapFile(path);
+  ASSERT_EQ(ours.width(), kPageW);
+  ASSERT_EQ(ours.height(), kPageH);
+  auto theirs = NetpbmDots(path);
+  ASSERT_EQ(theirs.size(), size_t(kPageH));
+  for (int y = 0; y < kPageH; ++y)
+    for (int x = 0; x < kPageW; ++x)
+      ASSERT_EQ(ours.black(x, y), theirs[size_t(y)][size_t(x)]) << x << "," << y;
+}
+
+TEST(DrawImage, NamesOfWhatIsNoRegularFile) {
+  testing::TempDir dir;
+  const std::u16string failed = Utf8ToUtf16("ошибка вывода изображения : ");
+  // A named pipe with a writer, and data in it, so that reading it would not wait.
+  std::string fifo = dir.file("pipe.bmp");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  std::string good = WriteArt({.header = 40, .bits = 24});
+  ASSERT_EQ(write(writer, good.data(), good.size()), ssize_t(good.size()));
+  struct Case {
+    std::string name, message;
+  } cases[] = {
+      {dir.path(), "the name is a folder, not a file"},
+      {dir.path() + "/", "the name is a folder, not a file"},
+      {fifo, "the name is not a regular file"},
+      {"/dev/null", "the name is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLabelImage label;
+    ASSERT_EQ(label.DrawImage(Utf8ToUtf16(c.name), 0, 0, 10, 10, 0), S_OK);
+    EXPECT_EQ(Read(label, &L::get_ErrorType), 1);
+    EXPECT_EQ(Utf16ToUtf8(Description(label)), Utf16ToUtf8(failed) + c.message);
+  }
+  close(writer);
 }
 
 }  // namespace
