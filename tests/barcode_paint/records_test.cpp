@@ -174,10 +174,28 @@ TEST(NewRecords, WindowsMetafileHasPolygonsAndAHatchedBrush) {
       << text;
 }
 
-TEST(NewRecords, WindowsMetafileRefusesPolygonCornersBeyondItsRange) {
+// Corners beyond the 16-bit range are cut off the polygon, not refused: the corners within range
+// stay, and the polygon read back covers the same dots of the picture.
+TEST(NewRecords, WindowsMetafileCutsPolygonCornersBeyondItsRange) {
   Picture p(10, 10);
   p = p.appended({record::Polygon{{{0, 0}, {40000, 0}, {0, 5}}, kBlack}});
-  EXPECT_THROW(EncodeWmf(p), RangeFailure);
+  const std::string wmf = EncodeWmf(p);
+  std::vector<Point> corners;
+  for (size_t at = 22 + 18; at + 6 <= wmf.size();) {
+    const uint32_t words = U32(wmf, at);
+    if (U16(wmf, at + 4) == 0x0324)
+      for (int i = 0; i < static_cast<int16_t>(U16(wmf, at + 6)); ++i)
+        corners.push_back(Point{static_cast<int16_t>(U16(wmf, at + 8 + 4 * i)),
+                                static_cast<int16_t>(U16(wmf, at + 10 + 4 * i))});
+    if (words < 3) break;
+    at += 2 * words;
+  }
+  ASSERT_GE(corners.size(), 3u);
+  EXPECT_NE(std::find(corners.begin(), corners.end(), Point{0, 0}), corners.end());
+  EXPECT_NE(std::find(corners.begin(), corners.end(), Point{0, 5}), corners.end());
+  Picture back(10, 10);
+  back = back.appended({record::Polygon{corners, kBlack}});
+  EXPECT_EQ(RenderPicture(back), RenderPicture(p));
 }
 
 }  // namespace
