@@ -130,6 +130,12 @@ struct IClassFactory : IUnknown {
 
 struct IDispatch;
 
+// The record arm of a variant: a named type, since anonymous unions may not declare types.
+struct VariantRecord {
+  void* pvRecord;
+  void* pRecInfo;
+};
+
 // The tagged value. The record arm fixes the size at 24 bytes, as automation hosts lay it out.
 struct VARIANT {
   VARTYPE vt;
@@ -162,10 +168,7 @@ struct VARIANT {
     BSTR* pbstrVal;
     VARIANT* pvarVal;
     void* byref;
-    struct {
-      void* pvRecord;
-      void* pRecInfo;
-    } record;
+    VariantRecord record;
   };
 };
 using VARIANTARG = VARIANT;
