@@ -33,14 +33,21 @@ struct Value {
   std::u16string s;
 };
 
+// Variants a client passes by reference to variants, followed to the value. A chain deeper than
+// any honest client builds (a cycle among them) is no value at all.
+constexpr int kMaxIndirection = 16;
+
 const VARIANT* Deref(const VARIANT* v) {
-  while (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal != nullptr)
+  for (int depth = 0; v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal != nullptr; ++depth) {
+    if (depth == kMaxIndirection) return nullptr;
     v = v->pvarVal;
+  }
   return v;
 }
 
 HRESULT Read(const VARIANT* source, Value& out) {
   const VARIANT* v = Deref(source);
+  if (v == nullptr) return DISP_E_TYPEMISMATCH;
   bool byref = (v->vt & VT_BYREF) != 0;
   VARTYPE type = v->vt & ~VT_BYREF;
   if (byref && v->byref == nullptr) return E_POINTER;

@@ -263,6 +263,15 @@ TEST_F(ServerTest, ArgumentsAreCoercedAsAutomationDoes) {
             S_OK);
   EXPECT_EQ(late.Get(u"Width").number, 33);
   EXPECT_EQ(late.Get(u"Height").number, 11);
+
+  // A reference to itself is a type mismatch of that argument, answered at once.
+  args[1].vt = VT_BYREF | VT_VARIANT;
+  args[1].pvarVal = &args[1];
+  uint32_t argError = 99;
+  EXPECT_EQ(object->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, &argError),
+            DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(argError, 1u);
+  EXPECT_EQ(late.Get(u"Width").number, 33);
 }
 
 TEST_F(ServerTest, BadCallsGetTheirDispatchCodes) {

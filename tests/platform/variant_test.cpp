@@ -66,6 +66,35 @@ TEST(VariantConversion, ReferencesAreFollowed) {
   EXPECT_EQ(VariantToText(outer), u"deep");
 }
 
+// A client's references that lead back to themselves end at once instead of looping.
+TEST(VariantConversion, ReferenceCyclesAreNoValue) {
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_BYREF | VT_VARIANT;
+  self.pvarVal = &self;
+  VARIANT pair[2];
+  for (int i = 0; i < 2; ++i) {
+    VariantInit(&pair[i]);
+    pair[i].vt = VT_BYREF | VT_VARIANT;
+    pair[i].pvarVal = &pair[1 - i];
+  }
+  for (const VARIANT* cycle : {&self, &pair[0]}) {
+    Variant out;
+    EXPECT_EQ(VariantChangeType(out.out(), cycle, 0, VT_BSTR), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(VariantChangeType(out.out(), cycle, 0, VT_I4), DISP_E_TYPEMISMATCH);
+    EXPECT_THROW(VariantToInt32(*cycle), ConversionFailure);
+  }
+  // A chain of honest length still reaches its value.
+  Variant value(int32_t{7});
+  VARIANT chain[8];
+  for (int i = 0; i < 8; ++i) {
+    VariantInit(&chain[i]);
+    chain[i].vt = VT_BYREF | VT_VARIANT;
+    chain[i].pvarVal = i == 7 ? const_cast<VARIANT*>(&value.get()) : &chain[i + 1];
+  }
+  EXPECT_EQ(VariantToInt32(chain[0]), 7);
+}
+
 TEST(VariantConversion, CopiesOwnTheirStrings) {
   Variant a(u"text");
   Variant b = a;
