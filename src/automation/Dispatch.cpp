@@ -277,10 +277,16 @@ HRESULT InvokeMember(ILabelImage& object, DISPID member, uint16_t flags, DISPPAR
   if (!index) return DISP_E_MEMBERNOTFOUND;
   const Member& m = kMembers[*index];
 
+  if (params->cNamedArgs > params->cArgs ||
+      (params->cNamedArgs > 0 && params->rgdispidNamedArgs == nullptr))
+    return E_INVALIDARG;
   if (m.kind == MemberKind::PropertyPut) {
-    if (params->cNamedArgs > 1 ||
-        (params->cNamedArgs == 1 && params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT))
-      return DISP_E_PARAMNOTFOUND;
+    // The one value of a put may be named as such; named arguments stand first in the list.
+    for (uint32_t i = 0; i < params->cNamedArgs; ++i)
+      if (i > 0 || params->rgdispidNamedArgs[i] != DISPID_PROPERTYPUT) {
+        if (argumentError != nullptr) *argumentError = i;
+        return DISP_E_PARAMNOTFOUND;
+      }
   } else if (params->cNamedArgs != 0) {
     return DISP_E_NONAMEDARGS;
   }

@@ -304,12 +304,33 @@ TEST_F(ServerTest, BadCallsGetTheirDispatchCodes) {
       {"unknown DISPID", late.Invoke(9999, DISPATCH_METHOD, {}), DISP_E_MEMBERNOTFOUND, UINT32_MAX},
       {"named arguments", late.Invoke(1, DISPATCH_METHOD, {Arg::I4(1), Arg::I4(2)}, {0, 1}),
        DISP_E_NONAMEDARGS, UINT32_MAX},
+      // Named arguments stand first in the list; the error names the one not found.
+      {"put with another name", late.Invoke(31, DISPATCH_PROPERTYPUT, {Arg::I4(5)}, {7}),
+       DISP_E_PARAMNOTFOUND, 0},
+      {"put with two values",
+       late.Invoke(31, DISPATCH_PROPERTYPUT, {Arg::I4(5), Arg::I4(6)},
+                   {DISPID_PROPERTYPUT, DISPID_PROPERTYPUT}),
+       DISP_E_PARAMNOTFOUND, 1},
+      {"more names than arguments",
+       late.Invoke(31, DISPATCH_PROPERTYPUT, {Arg::I4(5)}, {DISPID_PROPERTYPUT, 0}),
+       E_INVALIDARG, UINT32_MAX},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.result.hr, c.hr) << c.what;
     EXPECT_EQ(c.result.argumentError, c.argument) << c.what;
   }
   EXPECT_EQ(late.Get(u"Width").number, 30);  // none of them reached BeginLabel
+  EXPECT_EQ(late.Get(u"Darkness").number, 5);  // nor the puts
+
+  // A count of names without their list.
+  VARIANT value;
+  ole().VariantInit(&value);
+  value.vt = VT_I4;
+  value.lVal = 5;
+  DISPPARAMS params{&value, nullptr, 1, 1};
+  EXPECT_EQ(object->Invoke(31, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr,
+                           nullptr),
+            E_INVALIDARG);
 }
 
 TEST_F(ServerTest, PropertyGetsAnswerMethodCalls) {
