@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the generated part of the seed corpus: inputs laid out as the barcode, PDF417 and
-dispatch targets read them (the script target's seeds are the example scripts, the bitmap and
-page-document seeds are files). Run from the repository root: python3 fuzz/make_seeds.py"""
+"""Writes the generated part of the seed corpus: inputs laid out as the bitmap, barcode, PDF417
+and dispatch targets read them (the script target's seeds are the example scripts, the
+page-document seeds are saved documents). Run from the repository root: python3 fuzz/make_seeds.py"""
 import os
 import struct
 
@@ -74,7 +74,56 @@ def dispatch(name, calls):
     write('dispatch', name, bytes([len(calls) - 1]) + b''.join(calls))
 
 
+def bmp(width, height, bits, top_down=False, core=False):
+    """A Windows bitmap of a diagonal stripe pattern: rows from the bottom unless top_down."""
+    colours = {1: 2, 4: 16, 8: 256}.get(bits, 0)
+    if core:
+        palette = b''.join(bytes([c * 255 // max(colours - 1, 1)] * 3) for c in range(colours))
+    else:
+        palette = b''.join(bytes([c * 255 // max(colours - 1, 1)] * 3 + [0])
+                           for c in range(colours))
+    stride = (width * bits + 31) // 32 * 4
+    rows = []
+    for y in range(height):
+        ink = [((x * 3 + y * 5) % 11 < 4 or x == y) for x in range(width)]
+        if bits in (24, 32):
+            row = b''.join(bytes([0 if k else 255] * 3 + ([255] if bits == 32 else [])) for k in ink)
+        else:
+            value = 0
+            for k in ink:
+                value = value << bits | (0 if k else colours - 1)
+            value <<= stride * 8 - width * bits
+            row = value.to_bytes(stride, 'big')
+        rows.append(row.ljust(stride, b'\0'))
+    if not top_down:
+        rows.reverse()
+    pixels = b''.join(rows)
+    if core:
+        info = struct.pack('<IHHHH', 12, width, height, 1, bits)
+    else:
+        info = struct.pack('<IiiHHIIiiII', 40, width, -height if top_down else height, 1, bits, 0,
+                           len(pixels), 2835, 2835, colours, 0)
+    offset = 14 + len(info) + len(palette)
+    return (b'BM' + struct.pack('<IHHI', offset + len(pixels), 0, 0, offset) + info + palette +
+            pixels)
+
+
+def bitmap_seed(name, angle, data):
+    write('bmp', name, ranged(angle, -400) + data)
+
+
 if __name__ == '__main__':
+    bitmap_seed('mono-upright', 0, bmp(33, 17, 1))
+    bitmap_seed('gray16-turned270', 270, bmp(10, 10, 4))
+    bitmap_seed('gray256-turned90', 90, bmp(20, 12, 8))
+    bitmap_seed('rgb24-turned45', 45, bmp(16, 9, 24))
+    bitmap_seed('rgb32-half-turn', 180, bmp(8, 5, 32))
+    bitmap_seed('rgb24-top-down', -90, bmp(7, 6, 24, top_down=True))
+    bitmap_seed('mono-top-down', 0, bmp(9, 4, 1, top_down=True))
+    bitmap_seed('core-header', 0, bmp(8, 4, 1, core=True))
+    bitmap_seed('truncated', 0, bmp(16, 16, 24)[:400])
+    bitmap_seed('core-truncated', 0, bmp(16, 16, 8, core=True)[:300])
+
     barcode('ean13', 1, b'590123412345')
     barcode('ean8-turned', 0, b'9638507', angle=90)
     barcode('code128', 7, b'Quendrik-1.6 label')

@@ -1,0 +1,97 @@
+// The bitmap loader on any bytes, then drawing the picture turned by an angle from the input.
+// Invariants: only the library's own failures escape; a bitmap that loads has the size its
+// header gives (width and the height's magnitude, 16-bit fields in a core header); a turn by 90,
+// 180 or 270 degrees keeps its dots, and a label with the image renders.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "FuzzInput.h"
+#include "label/Image.h"
+#include "label/LabelPicture.h"
+#include "platform/Failure.h"
+#include "platform/Render.h"
+#include "platform/Ui.h"
+
+using namespace corvantile;
+
+namespace {
+
+uint32_t Le(const std::string& s, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i)
+    v = v << 8 | static_cast<uint8_t>(s[at + static_cast<size_t>(i)]);
+  return v;
+}
+
+size_t Ink(const MonoBitmap& b) {
+  size_t n = 0;
+  for (int32_t y = 0; y < b.height(); ++y)
+    for (int32_t x = 0; x < b.width(); ++x)
+      n += b.black(x, y) ? 1 : 0;
+  return n;
+}
+
+const std::string& Path() {
+  static const std::string path =
+      "/tmp/corvantile-fuzz-bmp-" + std::to_string(getpid()) + ".bmp";
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("QUENDRIK_UI", "headless", 1);
+  ui::EnsureApplication();
+  std::atexit([] { unlink(Path().c_str()); });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::Input in(data, size);
+  const int32_t angle = in.range(-400, 400);
+  const std::string file = in.rest();
+  {
+    std::ofstream out(Path(), std::ios::binary | std::ios::trunc);
+    out.write(file.data(), static_cast<std::streamsize>(file.size()));
+  }
+  MonoBitmap bitmap;
+  try {
+    bitmap = LoadBitmapFile(Path());
+  } catch (const Failure&) {
+    return 0;
+  }
+  // Loaded, so the header is there and says the size.
+  FUZZ_CHECK(file.size() >= 26);
+  const uint32_t headerSize = Le(file, 14, 4);
+  if (headerSize == 12) {
+    FUZZ_CHECK(bitmap.width() == static_cast<int32_t>(Le(file, 18, 2)));
+    FUZZ_CHECK(bitmap.height() == static_cast<int32_t>(Le(file, 20, 2)));
+  } else {
+    const int64_t height = static_cast<int32_t>(Le(file, 22, 4));
+    FUZZ_CHECK(bitmap.width() == static_cast<int32_t>(Le(file, 18, 4)));
+    FUZZ_CHECK(bitmap.height() == (height < 0 ? -height : height));
+  }
+  if (static_cast<int64_t>(bitmap.width()) * bitmap.height() > 4'000'000) return 0;  // keep it quick
+
+  // The turns done by transposition (others, -90 among them, map pixels through the rotation).
+  if (angle == 90 || angle == 180 || angle == 270 || angle == 0 || angle == 360) {
+    MonoBitmap turned = bitmap;
+    RotateMonoBitmap(turned, angle);
+    const bool across = (angle / 90) % 2 != 0;
+    FUZZ_CHECK(turned.width() == (across ? bitmap.height() : bitmap.width()));
+    FUZZ_CHECK(turned.height() == (across ? bitmap.width() : bitmap.height()));
+    FUZZ_CHECK(Ink(turned) == Ink(bitmap));
+  }
+  Picture picture;
+  BeginLabelPicture(picture, 40, 30);
+  try {
+    DrawImageFile(picture, Path(), ImagePlacement{2, 2, 38, 28, angle});
+  } catch (const Failure&) {
+    return 0;
+  }
+  ReduceNearest(RenderPicture(picture));
+  return 0;
+}
