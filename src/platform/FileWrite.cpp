@@ -121,7 +121,8 @@ int CreateTemporary(const std::string& pattern, std::string& temporary, FileDesc
   return EAGAIN;
 }
 
-void ReplaceRegularFile(const std::string& shown, const std::string& path, std::string_view bytes) {
+void ReplaceRegularFile(const std::string& shown, const std::string& path, std::string_view bytes,
+                        const std::function<void()>& opened) {
   size_t slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::string prefix = TemporaryPrefix(std::string_view(path).substr(folder.size()));
@@ -140,6 +141,14 @@ void ReplaceRegularFile(const std::string& shown, const std::string& path, std::
   FileDescriptor file;
   if (int error = CreateTemporary(folder + prefix + "XXXXXX", temporary, file); error != 0)
     Fail(shown, error);
+  if (opened) {
+    try {
+      opened();
+    } catch (...) {
+      unlink(temporary.c_str());
+      throw;
+    }
+  }
   int error = WriteAll(file.get(), bytes);
   // The mode comes last, so a leftover stays readable to the save that removes it.
   if (error == 0 && fchmod(file.get(), mode) != 0) error = errno;
@@ -155,12 +164,14 @@ void ReplaceRegularFile(const std::string& shown, const std::string& path, std::
 
 // Devices and FIFOs: opened as they are, nothing created or truncated, without waiting for a
 // reader. False when a regular file has taken the name since it was looked at.
-bool WriteInPlace(const std::string& shown, const std::string& path, std::string_view bytes) {
+bool WriteInPlace(const std::string& shown, const std::string& path, std::string_view bytes,
+                  const std::function<void()>& opened) {
   FileDescriptor file;
   if (int error = OpenForWriting(file, path, O_WRONLY); error != 0) Fail(shown, error);
   struct stat info {};
   if (fstat(file.get(), &info) != 0) Fail(shown, errno);
   if (S_ISREG(info.st_mode)) return false;
+  if (opened) opened();
   SigpipeGuard guard;
   int error = WriteAll(file.get(), bytes);
   if (error == 0) error = file.close();
@@ -170,15 +181,16 @@ bool WriteInPlace(const std::string& shown, const std::string& path, std::string
 
 }  // namespace
 
-void WriteFileReplacing(const std::string& path, std::string_view bytes) {
+void WriteFileReplacing(const std::string& path, std::string_view bytes,
+                        const std::function<void()>& opened) {
   // Renaming over a link would put a file in its place; the file it names is what is meant.
   std::string target = path;
   if (int error = FollowLinks(target); error != 0) Fail(path, error);
   struct stat info {};
   if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
-      WriteInPlace(path, target, bytes))
+      WriteInPlace(path, target, bytes, opened))
     return;
-  ReplaceRegularFile(path, target, bytes);
+  ReplaceRegularFile(path, target, bytes, opened);
 }
 
 }  // namespace corvantile

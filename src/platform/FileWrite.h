@@ -10,12 +10,16 @@
 // it (regular files of this user only).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace corvantile {
 
-// Failure with the system's reason when the file cannot be written.
-void WriteFileReplacing(const std::string& path, std::string_view bytes);
+// Failure with the system's reason when the file cannot be written. opened, when given, runs
+// once the destination is open (the temporary file made, or the device opened), before any byte
+// is written; a destination that cannot be opened never runs it.
+void WriteFileReplacing(const std::string& path, std::string_view bytes,
+                        const std::function<void()>& opened = {});
 
 }  // namespace corvantile

@@ -1,6 +1,7 @@
 // Where thermal jobs go: a parallel port, a raw job of a spooled printer or a file, each job
 // logged when logging is on; and the print and paper-motion commands that use them.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include "platform/Codec.h"
 #include "platform/Devices.h"
 #include "platform/Failure.h"
+#include "platform/FileWrite.h"
 #include "platform/Spooler.h"
 #include "platform/SystemError.h"
 #include "platform/Variant.h"
@@ -39,6 +41,37 @@ std::string LocaleText(const char* format, const std::tm& when) {
   size_t n = std::strftime(buffer, sizeof buffer, format, &when);
   return Cp(std::string_view(buffer, n));
 }
+
+// A file appended to: opened (made when it is not there) and where it ended, so that an append
+// that fails midway can be taken back and leave what was there before as it was.
+struct Appending {
+  FileDescriptor file;
+  bool made = false;
+  off_t end = 0;
+
+  // 0 or the error number. Pipes and terminals cannot seek and need not: what is written goes
+  // after what came before.
+  int open(const std::string& path, int flags) {
+    struct stat existing {};
+    made = stat(path.c_str(), &existing) != 0;
+    if (int error = OpenForWriting(file, path, flags | O_CREAT); error != 0) return error;
+    end = lseek(file.get(), 0, SEEK_END);
+    return end < 0 && errno != ESPIPE ? errno : 0;
+  }
+  // Cuts a regular file back to its former end, or removes it when the append made it. Devices
+  // and FIFOs keep what they took.
+  void withdraw(const std::string& path) {
+    struct stat opened {};
+    if (fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
+    struct stat named {};
+    if (made && lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino)
+      unlink(path.c_str());
+    else if (ftruncate(file.get(), made ? 0 : end) != 0) {
+      // Nothing more to do: the failure reported is the write's.
+    }
+  }
+};
 
 }  // namespace
 
@@ -94,10 +127,14 @@ std::string TThermalPrinter::JobLogLine(std::string_view destinationPart, size_t
 
 bool TThermalPrinter::WriteLogLine(std::string_view line) {
   std::string path = PathOf(options_.LogFile);
-  FileDescriptor file(::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
-  int error = file.isOpen() ? 0 : errno;
-  if (error == 0) error = WriteAll(file.get(), std::string(line) + "\r\n");
-  if (error == 0) error = file.close();
+  Appending log;
+  int error = log.open(path, O_WRONLY | O_APPEND);
+  if (error == 0) {
+    SigpipeGuard guard;
+    // A line that does not fit is taken back, not left half written for the next to follow.
+    if ((error = WriteAll(log.file.get(), std::string(line) + "\r\n")) != 0) log.withdraw(path);
+  }
+  if (error == 0) error = log.file.close();
   if (error == 0) return true;
   errorInfo_.FailCp1251(Cp(kException) + Cp("Cannot write the job log \"") + options_.LogFile +
                         "\": " + Cp(corvantile::SystemErrorText(error)));
@@ -161,23 +198,35 @@ bool TThermalPrinter::WriteToPrinter(const std::string& printerName, std::string
 bool TThermalPrinter::WriteToFile(const std::string& fileName, std::string_view script,
                                   bool rewrite) {
   std::string path = PathOf(fileName);
+  const std::string destinationPart = ", destination : file " + fileName;
+  if (rewrite) {
+    // The file is replaced whole once the script is all there: a job that fails keeps the file
+    // that was there. Devices and FIFOs are written in place.
+    try {
+      WriteFileReplacing(path, script, [&] { LogJob(destinationPart, script.size()); });
+      return true;
+    } catch (const Failure&) {
+      errorInfo_.Fail(kScriptFileFailed);
+      return false;
+    }
+  }
   // Write-only for appending too: a pipe nobody reads then fails at the open, as for a rewrite,
   // instead of taking a small script into nowhere or blocking for good on a large one.
-  FileDescriptor file;
-  if (OpenForWriting(file, path, rewrite ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_CREAT) !=
-      0) {
+  Appending target;
+  if (target.open(path, O_WRONLY) != 0) {
     errorInfo_.Fail(kScriptFileFailed);
     return false;
   }
-  // Pipes and terminals cannot seek and need not: what is written goes after what came before.
-  if (lseek(file.get(), 0, SEEK_END) < 0 && errno != ESPIPE) {
-    errorInfo_.Fail(kScriptFileFailed);
-    return false;
-  }
-  LogJob(", destination : file " + fileName, script.size());
+  LogJob(destinationPart, script.size());
   SigpipeGuard guard;
-  // A write the disk refuses is a failure here too, not a silently short file.
-  if (WriteAll(file.get(), script) != 0 || file.close() != 0) {
+  // A write the disk refuses is a failure here too, not a silently short file: what the job
+  // added is taken back.
+  if (WriteAll(target.file.get(), script) != 0) {
+    target.withdraw(path);
+    errorInfo_.Fail(kScriptFileFailed);
+    return false;
+  }
+  if (target.file.close() != 0) {
     errorInfo_.Fail(kScriptFileFailed);
     return false;
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -21,6 +22,7 @@
 #include "support/FifoReader.h"
 #include "support/LabelTesting.h"
 #include "support/Process.h"
+#include "thermal/EZScript.h"
 
 namespace corvantile {
 namespace {
@@ -313,6 +315,206 @@ TEST_F(FileWriteTest, SaveKilledMidwayKeepsTheOldFile) {
   EXPECT_EQ(Read(*label, &L::get_ErrorType), 0) << Utf16ToUtf8(Description(*label));
   EXPECT_EQ(ReadFile(target), doc().save());
   EXPECT_EQ(Entries(dir.path()), std::set<std::string>{"doc.mxd"});
+}
+
+// A file system of its own for a test folder: a small tmpfs, made read-only or filled up. Only
+// root may mount; for others a folder without write permission stands in for the read-only one
+// (permissions do not stop root), and a full file system has no stand-in.
+class SmallFileSystem {
+ public:
+  SmallFileSystem() {
+    mounted_ = mount("tmpfs", dir_.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                     "size=64k,mode=0755") == 0;
+    mountError_ = errno;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) umount2(dir_.path().c_str(), MNT_DETACH);
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+  bool mounted() const { return mounted_; }
+  std::string whyNot() const {
+    return std::string("cannot mount a tmpfs here (") + strerror(mountError_) +
+           "): mounting needs root and the right to mount";
+  }
+  const TempDir& dir() const { return dir_; }
+
+  // What saves into the folder meet from now on, as the system's text.
+  std::string makeReadOnly() {
+    if (!mounted_) {
+      EXPECT_EQ(chmod(dir_.path().c_str(), 0555), 0);
+      return "Permission denied";
+    }
+    EXPECT_EQ(mount("tmpfs", dir_.path().c_str(), "tmpfs",
+                    MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, "size=64k"),
+              0)
+        << strerror(errno);
+    return "Read-only file system";
+  }
+  // Takes every free block with a file of its own.
+  std::string fill() {
+    EXPECT_TRUE(mounted_);
+    FileDescriptor filler(open(dir_.file(kFiller).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    EXPECT_TRUE(filler.isOpen());
+    const std::string block(4096, 'f');
+    while (write(filler.get(), block.data(), block.size()) > 0) {
+    }
+    while (write(filler.get(), "f", 1) > 0) {
+    }
+    EXPECT_EQ(errno, ENOSPC);
+    return "No space left on device";
+  }
+  static constexpr const char* kFiller = "filler";
+
+ private:
+  TempDir dir_;
+  bool mounted_ = false;
+  int mountError_ = 0;
+};
+
+// Saves into a folder that takes no new files, over an existing file and beside it: each fails
+// with the system's reason, the old file stays as it was and nothing is left beside it.
+TEST_F(FileWriteTest, ReadOnlyFolderKeepsWhatIsThere) {
+  for (const auto& saver : kSavers) {
+    SmallFileSystem fs;
+    std::string existing = fs.dir().write(saver.name, "earlier");
+    std::string fresh = fs.dir().file(std::string("new-") + saver.name);
+    const std::string reason = fs.makeReadOnly();
+    if (geteuid() == 0 && !fs.mounted()) GTEST_SKIP() << fs.whyNot();
+    EXPECT_EQ(Save(saver, existing), Failed(saver, existing, reason.c_str())) << saver.what;
+    EXPECT_EQ(ReadFile(existing), "earlier") << saver.what;
+    EXPECT_EQ(Save(saver, fresh), Failed(saver, fresh, reason.c_str())) << saver.what;
+    EXPECT_EQ(Entries(fs.dir().path()), std::set<std::string>{saver.name}) << saver.what;
+    chmod(fs.dir().path().c_str(), 0755);
+  }
+}
+
+TEST_F(FileWriteTest, FullFileSystemKeepsWhatIsThere) {
+  for (const auto& saver : kSavers) {
+    SmallFileSystem fs;
+    if (!fs.mounted()) GTEST_SKIP() << fs.whyNot();
+    std::string existing = fs.dir().write(saver.name, "earlier");
+    const std::string reason = fs.fill();
+    EXPECT_EQ(Save(saver, existing), Failed(saver, existing, reason.c_str())) << saver.what;
+    EXPECT_EQ(ReadFile(existing), "earlier") << saver.what;
+    EXPECT_EQ(Entries(fs.dir().path()),
+              (std::set<std::string>{saver.name, SmallFileSystem::kFiller}))
+        << saver.what;
+  }
+}
+
+// Thermal jobs to script files and the job log on such file systems.
+class ScriptFileFaultTest : public FileWriteTest {
+ protected:
+  void SetUp() override {
+    FileWriteTest::SetUp();
+    script = BuildEZScript(label->LabelPicture(), 1, label->ThermalPrinter().Options());
+    ASSERT_GT(script.size(), 4096u) << "more than the page an existing small file has left";
+  }
+  void Print(const char16_t* type, const std::string& path) {
+    ASSERT_EQ(label->EZPrintLabel(1, Variant(type).get(), Variant(U(path)).get()), S_OK);
+  }
+  void Log(const std::string& path) {
+    label->put_EnableLog(1);
+    label->put_LogFile(Variant(U(path)).get());
+  }
+  std::string script;
+};
+
+const char16_t* const kScriptJobs[] = {u"FILE_REWRITE", u"FILE_APPEND"};
+const std::u16string kScriptFailure = U("ошибка при сохранении файла скрипта");
+
+TEST_F(ScriptFileFaultTest, ReadOnlyFolder) {
+  for (const char16_t* type : kScriptJobs) {
+    SmallFileSystem fs;
+    // A folder without write permission would still let the existing files be written.
+    if (!fs.mounted()) GTEST_SKIP() << fs.whyNot();
+    std::string existing = fs.dir().write("job.prn", "earlier");
+    std::string log = fs.dir().write("jobs.log", "earlier line\r\n");
+    const std::string reason = fs.makeReadOnly();
+    Log(dir.file("jobs.log"));
+    for (const std::string& path : {existing, fs.dir().file("new.prn")}) {
+      Print(type, path);
+      EXPECT_EQ(Read(*label, &L::get_ErrorType), 1) << Utf16ToUtf8(type) << " " << path;
+      EXPECT_EQ(Description(*label), kScriptFailure) << Utf16ToUtf8(type) << " " << path;
+    }
+    EXPECT_EQ(ReadFile(existing), "earlier");
+    EXPECT_NE(access(dir.file("jobs.log").c_str(), F_OK), 0) << "jobs not opened are not logged";
+
+    // A log that cannot be written does not stop the job.
+    Log(log);
+    std::string taken = dir.file("taken.prn");
+    Print(type, taken);
+    EXPECT_EQ(ReadFile(taken), script);
+    EXPECT_EQ(Read(*label, &L::get_ErrorType), 1);
+    EXPECT_EQ(
+        Utf16ToUtf8(Description(*label)),
+        " произошла исключительная ситуация : Cannot write the job log \"" + log + "\": " + reason);
+    EXPECT_EQ(ReadFile(log), "earlier line\r\n");
+    EXPECT_EQ(Entries(fs.dir().path()), (std::set<std::string>{"job.prn", "jobs.log"}));
+    std::remove(taken.c_str());
+  }
+}
+
+// Long contents are compared by their length and start, so that a failure stays readable.
+std::string Gist(const std::string& bytes) {
+  std::string start = bytes.substr(0, 24);
+  for (char& c : start)
+    if (static_cast<unsigned char>(c) < ' ') c = '?';
+  return std::to_string(bytes.size()) + " bytes: " + start;
+}
+
+// An existing small file has the rest of its block to grow into, so an append fails midway; a
+// new file fails at once. Either way what was there before stays as it was, and nothing else.
+TEST_F(ScriptFileFaultTest, FullFileSystem) {
+  for (const char16_t* type : kScriptJobs) {
+    for (bool exists : {true, false}) {
+      const std::string what = Utf16ToUtf8(type) + (exists ? ", existing file" : ", new file");
+      SmallFileSystem fs;
+      if (!fs.mounted()) GTEST_SKIP() << fs.whyNot();
+      std::string path = exists ? fs.dir().write("job.prn", "earlier") : fs.dir().file("job.prn");
+      fs.fill();
+      Print(type, path);
+      EXPECT_EQ(Read(*label, &L::get_ErrorType), 1) << what;
+      EXPECT_EQ(Description(*label), kScriptFailure) << what;
+      std::set<std::string> left = {SmallFileSystem::kFiller};
+      if (exists) {
+        EXPECT_EQ(Gist(ReadFile(path)), Gist("earlier")) << what;
+        left.insert("job.prn");
+      }
+      EXPECT_EQ(Entries(fs.dir().path()), left) << what;
+    }
+  }
+}
+
+// A log line that does not fit is taken back, not left half written for the next line to
+// follow; a log it would have made is not left empty. The jobs themselves go out.
+TEST_F(ScriptFileFaultTest, FullFileSystemUnderTheLog) {
+  const std::string earlier = std::string(4096 - 40, '.') + "\r\n";  // room for part of a line
+  for (bool exists : {true, false}) {
+    const std::string what = exists ? "existing log" : "new log";
+    SmallFileSystem fs;
+    if (!fs.mounted()) GTEST_SKIP() << fs.whyNot();
+    std::string log = exists ? fs.dir().write("jobs.log", earlier) : fs.dir().file("jobs.log");
+    fs.fill();
+    Log(log);
+    std::string taken = dir.file("taken.prn");
+    for (const char16_t* type : kScriptJobs) {
+      Print(type, taken);
+      EXPECT_EQ(Read(*label, &L::get_ErrorType), 1) << what << ", " << Utf16ToUtf8(type);
+      EXPECT_EQ(Utf16ToUtf8(Description(*label)),
+                " произошла исключительная ситуация : Cannot write the job log \"" + log +
+                    "\": No space left on device")
+          << what << ", " << Utf16ToUtf8(type);
+      if (exists) {
+        EXPECT_EQ(Gist(ReadFile(log)), Gist(earlier)) << Utf16ToUtf8(type);
+      }
+    }
+    EXPECT_EQ(access(log.c_str(), F_OK) == 0, exists) << what;
+    EXPECT_EQ(Gist(ReadFile(taken)), Gist(script + script)) << what << ": the jobs went out";
+    std::remove(taken.c_str());
+  }
 }
 
 }  // namespace
