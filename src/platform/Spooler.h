@@ -1,20 +1,32 @@
 // The system's printers through CUPS: the list of installed printers and raw jobs. The server
 // is the one the usual environment names (CUPS_SERVER, client.conf) at the time of the call; a
-// server that cannot be reached lists no printers.
+// server that cannot be reached, or does not answer in time, lists no printers.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace corvantile {
 
+class SchedulerConnection;
+
+// How long a call waits for the scheduler: to connect, and for each answer or each chance to
+// send more of a job. A scheduler silent for longer is given up, as one that cannot be reached.
+struct SpoolerTimeouts {
+  int connectMs = 10000;
+  int answerMs = 30000;
+};
+// Only tests shorten them; they hold for every later call of the process.
+void SetSpoolerTimeouts(const SpoolerTimeouts& timeouts);
+
 std::vector<std::string> InstalledPrinters();
 
 // One raw job: the bytes reach the printer unchanged, without filters.
 class RawPrinter {
  public:
-  RawPrinter() = default;
+  RawPrinter();
   ~RawPrinter();
   RawPrinter(const RawPrinter&) = delete;
   RawPrinter& operator=(const RawPrinter&) = delete;
@@ -28,6 +40,7 @@ class RawPrinter {
  private:
   void cancel();
 
+  std::unique_ptr<SchedulerConnection> scheduler_;
   std::string name_;
   int job_ = 0;
   bool opened_ = false;

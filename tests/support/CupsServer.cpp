@@ -122,7 +122,8 @@ CupsServer::CupsServer() {
 
 CupsServer::~CupsServer() {
   if (pid_ > 0) {
-    kill(pid_, SIGTERM);
+    ::kill(pid_, SIGCONT);  // a stopped scheduler would not act on the SIGTERM
+    ::kill(pid_, SIGTERM);
     int status = 0;
     waitpid(pid_, &status, 0);
   }
@@ -138,6 +139,34 @@ void CupsServer::addRawQueue(const std::string& name, const std::string& deviceU
   int status =
       RunProgram({"lpadmin", "-h", socket_, "-p", name, "-E", "-v", deviceUri, "-m", "raw"});
   if (status != 0) throw std::runtime_error("lpadmin failed for queue " + name);
+}
+
+void CupsServer::pause() {
+  const pid_t pid = pid_;
+  if (pid <= 0) throw std::runtime_error("the scheduler is not running");
+  ::kill(pid, SIGSTOP);
+  // Stopped only once the kernel says so; until then it may still answer.
+  for (;;) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string field;
+    for (int i = 0; i < 3 && stat >> field; ++i) {
+    }
+    if (field == "T" || field == "t" || !stat) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void CupsServer::resume() {
+  const pid_t pid = pid_;
+  if (pid > 0) ::kill(pid, SIGCONT);
+}
+
+void CupsServer::kill() {
+  const pid_t pid = pid_.exchange(-1);
+  if (pid <= 0) return;
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
 }
 
 }  // namespace corvantile::testing

@@ -1,9 +1,17 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <regex>
+#include <thread>
 
+#include "platform/Spooler.h"
 #include "support/CupsServer.h"
 #include "support/LabelTesting.h"
 #include "support/NetworkPrinter.h"
@@ -96,6 +104,215 @@ TEST(RawJobWithoutScheduler, SchedulerNotRunning) {
   EXPECT_EQ(Description(label), U("не удалось получить доступ к принтеру LABELS. The print "
                                   "scheduler /nonexistent/corvantile-test/cups.sock cannot be "
                                   "reached."));
+}
+
+// A scheduler of the test's own that the test stops, resumes or kills, with a raw queue in front
+// of a loopback printer, and short time-outs for waiting on it.
+class SchedulerFaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Start();
+    SetSpoolerTimeouts({.connectMs = 1000, .answerMs = 1000});
+    label.put_EnableLog(1);
+    label.put_LogFile(Variant(Utf8ToUtf16(dir.file("jobs.log"))).get());
+  }
+  void TearDown() override {
+    SetSpoolerTimeouts({});
+    cups.reset();  // resumed first, if it is stopped
+  }
+  int32_t ErrorType(TLabelImage& l) { return Read(l, &L::get_ErrorType); }
+  // A fresh scheduler, with nothing of an earlier one's jobs.
+  void Start() {
+    cups.reset();
+    cups = std::make_unique<testing::CupsServer>();
+    cups->addRawQueue("labels", "socket://127.0.0.1:" + std::to_string(printer.port()));
+  }
+
+  testing::TcpListener printer;  // outlives the scheduler that sends to it
+  std::unique_ptr<testing::CupsServer> cups;
+  testing::TempDir dir;
+  TLabelImage label;
+};
+
+// Resumes the stopped scheduler when a call still waits for it long after every time-out should
+// have ended the wait: a call that would wait for ever then fails the test instead of hanging it.
+class Rescue {
+ public:
+  explicit Rescue(testing::CupsServer& cups) {
+    thread_ = std::thread([this, &cups] {
+      std::unique_lock lock(mutex_);
+      if (!done_.wait_for(lock, 60s, [this] { return finished_; })) {
+        needed_ = true;
+        cups.resume();
+      }
+    });
+  }
+  ~Rescue() { finish(); }
+  Rescue(const Rescue&) = delete;
+  Rescue& operator=(const Rescue&) = delete;
+  // Ends the watch; true when the scheduler had to be resumed for the call to return.
+  bool finish() {
+    {
+      std::lock_guard lock(mutex_);
+      finished_ = true;
+    }
+    done_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    return needed_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool finished_ = false;
+  bool needed_ = false;
+  std::thread thread_;
+};
+
+// Every call that asks the scheduler gives it up in the end. (A call that needed the rescue
+// leaves it running, so each one stops it again first.)
+TEST_F(SchedulerFaultTest, StoppedSchedulerIsGivenUp) {
+  struct Case {
+    const char* what;
+    std::function<HRESULT()> call;
+  } cases[] = {
+      {"label",
+       [&] { return label.EZPrintLabel(1, Variant(u"RAW").get(), Variant(u"labels").get()); }},
+      {"form feed",
+       [&] { return label.DoFormFeed(Variant(u"RAW").get(), Variant(u"labels").get()); }},
+  };
+  for (const auto& c : cases) {
+    cups->pause();
+    Rescue rescue(*cups);
+    ASSERT_EQ(c.call(), S_OK) << c.what;
+    EXPECT_FALSE(rescue.finish()) << c.what << ": the call waited for the scheduler";
+    EXPECT_EQ(ErrorType(label), 1) << c.what;
+    EXPECT_EQ(Utf16ToUtf8(Description(label)),
+              "не удалось получить доступ к принтеру LABELS. The print scheduler " +
+                  cups->socketPath() + " does not answer.")
+        << c.what;
+  }
+  EXPECT_EQ(testing::ReadFile(dir.file("jobs.log")), "") << "jobs not opened are not logged";
+
+  // A new label object cannot have the list of printers: it has none.
+  {
+    cups->pause();
+    Rescue rescue(*cups);
+    TLabelImage other;
+    EXPECT_FALSE(rescue.finish()) << "creation waited for the scheduler";
+    EXPECT_EQ(ErrorType(other), 2);
+    EXPECT_FALSE(other.HasPagePrinter());
+  }
+  EXPECT_FALSE(printer.nextJob(100ms).has_value());
+
+  // Answering again, it takes jobs as before.
+  cups->resume();
+  ASSERT_EQ(label.DoFormFeed(Variant(u"RAW").get(), Variant(u"labels").get()), S_OK);
+  EXPECT_EQ(ErrorType(label), 0) << Utf16ToUtf8(Description(label));
+  auto job = printer.nextJob(30s);
+  ASSERT_TRUE(job.has_value());
+  EXPECT_EQ(*job, "\x0C");
+  TLabelImage again;
+  EXPECT_TRUE(again.HasPagePrinter());
+}
+
+// The scheduler dies while a call waits for it: while libcups waits a moment for an early answer
+// to the request, or later for the answer itself.
+TEST_F(SchedulerFaultTest, SchedulerKilledWhileAsked) {
+  SetSpoolerTimeouts({.connectMs = 1000, .answerMs = 20000});
+  struct Case {
+    std::chrono::milliseconds after;
+    const char* reason;  // nullptr: the scheduler closed the connection
+  } cases[] = {{300ms, nullptr}, {1500ms, "Connection reset by peer"}};
+  for (const auto& c : cases) {
+    Start();
+    cups->pause();
+    std::thread killer([&] {
+      std::this_thread::sleep_for(c.after);
+      cups->kill();
+    });
+    ASSERT_EQ(label.EZPrintLabel(1, Variant(u"RAW").get(), Variant(u"labels").get()), S_OK);
+    killer.join();
+    EXPECT_EQ(ErrorType(label), 1);
+    EXPECT_EQ(Utf16ToUtf8(Description(label)),
+              "не удалось получить доступ к принтеру LABELS. " +
+                  (c.reason != nullptr
+                       ? std::string(c.reason)
+                       : "The print scheduler " + cups->socketPath() + " closed the connection."))
+        << "killed after " << c.after.count() << " ms";
+  }
+}
+
+// How much of a document the scheduler has taken in so far: it keeps what arrives in a file of
+// the spool folder (the control files "c..." aside). -1 while there is none.
+off_t SpooledSize(const std::string& spool) {
+  std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(spool.c_str()), closedir);
+  off_t largest = -1;
+  if (!folder) return largest;
+  while (const dirent* entry = readdir(folder.get())) {
+    struct stat info {};
+    if (entry->d_name[0] != 'c' && stat((spool + "/" + entry->d_name).c_str(), &info) == 0 &&
+        S_ISREG(info.st_mode))
+      largest = std::max(largest, info.st_size);
+  }
+  return largest;
+}
+
+// The scheduler stops taking a large job once part of it is in, and then stays stopped or dies.
+TEST_F(SchedulerFaultTest, SchedulerGoneWhileTakingAJob) {
+  label.put_PrinterType(2);
+  ASSERT_EQ(label.BeginLabel(104, 1000), S_OK);
+  ASSERT_EQ(label.DrawRectangle(2, 2, 100, 990, 8), S_OK);
+  constexpr int32_t kCopies = 80;
+  const size_t size =
+      BuildEZScript(label.LabelPicture(), kCopies, label.ThermalPrinter().Options()).size();
+  ASSERT_GT(size, size_t{50} << 20);
+  struct Case {
+    const char* what;
+    bool dies;
+    const char* reason;  // nullptr: the scheduler does not answer
+  } cases[] = {
+      {"stopped", false, nullptr},
+      {"killed", true, "Broken pipe"},
+  };
+  for (const auto& c : cases) {
+    Start();
+    std::atomic<off_t> takenWhenStopped{-1};
+    std::thread stopper([&] {
+      const std::string spool = cups->spoolPath();
+      for (auto giveUp = std::chrono::steady_clock::now() + 60s;
+           std::chrono::steady_clock::now() < giveUp && SpooledSize(spool) < (off_t{1} << 20);
+           std::this_thread::sleep_for(1ms)) {
+      }
+      cups->pause();
+      takenWhenStopped = SpooledSize(spool);
+      if (c.dies) {
+        std::this_thread::sleep_for(200ms);
+        cups->kill();
+      }
+    });
+    Rescue rescue(*cups);
+    ASSERT_EQ(label.EZPrintLabel(kCopies, Variant(u"RAW").get(), Variant(u"labels").get()), S_OK);
+    EXPECT_FALSE(rescue.finish()) << c.what << ": the call waited for the scheduler";
+    stopper.join();
+    ASSERT_GE(takenWhenStopped.load(), off_t{1} << 20) << c.what << ": nothing reached it";
+    ASSERT_LT(static_cast<size_t>(takenWhenStopped.load()), size)
+        << c.what << ": the job was in before the scheduler stopped";
+    EXPECT_EQ(ErrorType(label), 1) << c.what;
+    EXPECT_EQ(Utf16ToUtf8(Description(label)),
+              "не удалось записать данные в принтер LABELS. " +
+                  (c.reason != nullptr
+                       ? std::string(c.reason)
+                       : "The print scheduler " + cups->socketPath() + " does not answer."))
+        << c.what;
+  }
+  // Each job was opened, so each was logged.
+  std::string log = testing::ReadFile(dir.file("jobs.log"));
+  std::regex line("destination : RAW LABELS, size in bytes : " + std::to_string(size) + "\r\n");
+  EXPECT_EQ(
+      std::distance(std::sregex_iterator(log.begin(), log.end(), line), std::sregex_iterator()), 2)
+      << log;
+  EXPECT_FALSE(printer.nextJob(100ms).has_value());
 }
 
 }  // namespace
