@@ -12,6 +12,7 @@
 
 #include "label/Export.h"
 #include "platform/Codec.h"
+#include "platform/Failure.h"
 #include "platform/FileWrite.h"
 #include "platform/ImageFiles.h"
 #include "platform/Render.h"
@@ -96,6 +97,16 @@ TfmPreviewLabel::~TfmPreviewLabel() {
 
 void TfmPreviewLabel::setZoom(int percent) {
   if (percent <= 0) return;
+  if (!image_.isNull()) {
+    // The view holds the label at that zoom as an image of its own: a zoom that would make it
+    // larger than any bitmap may be is not taken.
+    try {
+      CheckBitmapSize(int64_t{image_.width()} * percent / 100,
+                      int64_t{image_.height()} * percent / 100);
+    } catch (const ResourceFailure&) {
+      return;
+    }
+  }
   zoom_ = percent;
   if (image_.isNull()) return;
   QSize size(image_.width() * zoom_ / 100, image_.height() * zoom_ / 100);
