@@ -155,7 +155,14 @@ TfmWinPreview::TfmWinPreview(TWinPrinter& printer, std::function<void()> about)
     toolBar_->widgetForAction(action)->setObjectName(name);
     return action;
   };
-  add("dxPrintDocument", "Печать документа", "print.png", [this] { DocPrint(); });
+  // A failure must not leave through the event loop, which would end the host.
+  add("dxPrintDocument", "Печать документа", "print.png", [this] {
+    try {
+      DocPrint();
+    } catch (const std::exception& e) {
+      Failure("Ошибка печати документа : " + QString::fromUtf8(e.what()));
+    }
+  });
   add("dxPageParameters", "Параметры печати", "setup.png", [this] { PageParameters(); });
   toolBar_->addSeparator();
   add("dxLoadDocument", "Открыть документ", "open.png", [this] { LoadDocument(); });
