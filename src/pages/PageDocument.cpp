@@ -17,12 +17,16 @@ constexpr uint32_t kVersion = 1;
 constexpr uint32_t kMaxPages = 100'000;
 constexpr uint32_t kMaxObjects = 1'000'000;
 constexpr uint8_t kPictureTag = 1, kTextTag = 2;
+// The shortest page object in a file: a text with no characters and no face name.
+constexpr size_t kLeastObjectBytes = 1 + 16 + 4 + (4 + 4 + 1 + 1) + 4;
 
 [[noreturn]] void Bad(const std::string& what) {
   throw Failure("the file is damaged: " + what);
 }
 
 constexpr const char* kSideOutOfRange = "a page size is out of range";
+constexpr const char* kUndrawableScale = "a picture is placed at a scale that cannot be drawn";
+constexpr const char* kTooFar = "an object is placed too far from the page";
 
 double LoadedSide(ByteReader& in) {
   double inches = in.f64();
@@ -37,12 +41,39 @@ std::pair<double, double> AcceptedSides(double widthMm, double heightMm) {
   return {w, h};
 }
 
+bool CornersAccepted(const PlacedPicture& p) {
+  return PositionAccepted(p.leftMm) && PositionAccepted(p.topMm) && PositionAccepted(p.rightMm) &&
+         PositionAccepted(p.bottomMm);
+}
+
 std::pair<double, double> Oriented(double w, double h, Orientation orientation) {
   if (orientation == Orientation::Portrait) return {std::min(w, h), std::max(w, h)};
   return {std::max(w, h), std::min(w, h)};
 }
 
 }  // namespace
+
+bool PositionAccepted(double mm) {
+  return std::abs(mm) <= kGreatestPositionMm;  // never NaN
+}
+
+bool PlacementScaleAccepted(const PlacedPicture& p, const Picture& picture) {
+  if (picture.width() <= 0 || picture.height() <= 0) return true;
+  auto accepted = [](double mm, int32_t dots) {
+    const double scale = mm / dots / kTrueSizeMmPerDot;
+    return scale >= kLeastPlacementScale && scale <= kGreatestPlacementScale;
+  };
+  return accepted(p.rightMm - p.leftMm, picture.width()) &&
+         accepted(p.bottomMm - p.topMm, picture.height());
+}
+
+bool PlacementAccepted(const PlacedPicture& p, const Picture& picture) {
+  return CornersAccepted(p) && PlacementScaleAccepted(p, picture);
+}
+
+bool PlacementAccepted(const PlacedText& text) {
+  return PositionAccepted(text.leftMm) && PositionAccepted(text.topMm);
+}
 
 const PaperInfo& InfoOf(Paper paper) {
   return kPapers[static_cast<size_t>(paper)];
@@ -220,7 +251,7 @@ PageDocument PageDocument::load(std::string_view bytes) {
     Page page;
     page.widthInches = LoadedSide(in);
     page.heightInches = LoadedSide(in);
-    uint32_t objects = in.count(1, kMaxObjects);
+    uint32_t objects = in.count(kLeastObjectBytes, kMaxObjects);
     for (uint32_t k = 0; k < objects; ++k) {
       uint8_t tag = in.u8();
       if (tag == kPictureTag) {
@@ -228,6 +259,8 @@ PageDocument PageDocument::load(std::string_view bytes) {
         p.leftMm = in.f64(), p.topMm = in.f64(), p.rightMm = in.f64(), p.bottomMm = in.f64();
         p.store = in.u32();
         if (p.store >= doc.store_.size()) Bad("a page refers to a picture that is not stored");
+        if (!CornersAccepted(p)) Bad(kTooFar);
+        if (!PlacementScaleAccepted(p, doc.store_[p.store])) Bad(kUndrawableScale);
         page.objects.emplace_back(p);
       } else if (tag == kTextTag) {
         PlacedText t;
@@ -235,6 +268,7 @@ PageDocument PageDocument::load(std::string_view bytes) {
         t.text = in.text(1 << 20);
         t.font = ReadFont(in);
         t.pointSize = in.i32();
+        if (!PlacementAccepted(t)) Bad(kTooFar);
         page.objects.emplace_back(std::move(t));
       } else {
         Bad("an unknown page object");

@@ -99,6 +99,22 @@ struct PlacedText {
 
 using PageObject = std::variant<PlacedPicture, PlacedText>;
 
+// What a page may hold, one rule for the loader (which refuses the rest) and the painter (which
+// leaves the rest out). The interface places labels at their true size, a dot to 1/8 mm along
+// both axes, at whole millimetres of the 32-bit range. A placed picture is drawn when each axis
+// scales it between 1/8 and 8 times its true size: nothing comes out squeezed more than 64 to 1,
+// and text squeezed far beyond that is what the font rasteriser cannot draw. Every position of a
+// placed object lies within 2^32 mm of the paper's corner. A picture without area draws nothing,
+// whatever its rectangle.
+inline constexpr double kTrueSizeMmPerDot = 0.125;
+inline constexpr double kLeastPlacementScale = 1.0 / 8;
+inline constexpr double kGreatestPlacementScale = 8;
+inline constexpr double kGreatestPositionMm = 4294967296.0;
+bool PositionAccepted(double mm);
+bool PlacementScaleAccepted(const PlacedPicture& placement, const Picture& picture);
+bool PlacementAccepted(const PlacedPicture& placement, const Picture& picture);
+bool PlacementAccepted(const PlacedText& text);
+
 struct Page {
   double widthInches = 0, heightInches = 0;
   std::vector<PageObject> objects;

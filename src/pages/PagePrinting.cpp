@@ -14,13 +14,18 @@ namespace corvantile {
 
 void PaintPage(QPainter& painter, const PageDocument& document, int number, double s) {
   const Page& page = document.page(number);
+  // What the document rule refuses is left out: a loaded document holds none of it, one built
+  // in memory may.
   for (const PageObject& object : page.objects) {
     if (auto* p = std::get_if<PlacedPicture>(&object)) {
-      PlayPicture(document.storedPicture(p->store), painter,
+      const Picture& picture = document.storedPicture(p->store);
+      if (!PlacementAccepted(*p, picture)) continue;
+      PlayPicture(picture, painter,
                   QRectF(p->leftMm * s, p->topMm * s, (p->rightMm - p->leftMm) * s,
                          (p->bottomMm - p->topMm) * s));
     } else {
       const auto& t = std::get<PlacedText>(object);
+      if (!PlacementAccepted(t)) continue;
       QFont font(QString::fromStdString(t.font.face));
       font.setPointSizeF(t.pointSize > 0 ? t.pointSize : 1);
       font.setBold(t.font.bold);
@@ -31,8 +36,8 @@ void PaintPage(QPainter& painter, const PageDocument& document, int number, doub
       painter.setFont(font);
       painter.setPen(Qt::black);
       QFontMetricsF metrics(font, painter.device());
-      painter.drawText(QPointF(t.leftMm * s, t.topMm * s + metrics.ascent()),
-                       QString::fromStdU16String(t.text));
+      DrawTextRun(painter, QPointF(t.leftMm * s, t.topMm * s + metrics.ascent()),
+                  QString::fromStdU16String(t.text));
       painter.restore();
     }
   }

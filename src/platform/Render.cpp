@@ -1,8 +1,11 @@
 #include "platform/Render.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 #include <QPolygonF>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -84,7 +87,7 @@ struct Player {
     painter.setPen(ToQt(rec.color));
     painter.translate(rec.x, rec.y);
     painter.rotate(-rec.angle);  // Qt turns clockwise
-    painter.drawText(QPointF(0, 0), QString::fromStdU16String(rec.text));
+    DrawTextRun(painter, QPointF(0, 0), QString::fromStdU16String(rec.text));
     painter.restore();
   }
   void operator()(const record::Bitmap& rec) {
@@ -154,6 +157,49 @@ QImage ToQtImage(const MonoBitmap& bitmap) {
   for (int32_t y = 0; y < bitmap.height(); ++y)
     std::memcpy(image.scanLine(y), bitmap.row(y), bitmap.stride());
   return image;
+}
+
+namespace {
+
+// Qt draws text from glyph images it rasterises and caches whenever a glyph's em covers few
+// device pixels, and at any size for glyphs of colour fonts and of scripts no installed font has
+// (drawn as boxes). Squeezed along one axis, a glyph counts as small while it comes out tens of
+// thousands of pixels long the other way, which the rasteriser cannot draw; a run of many large
+// glyphs of the second kind takes their sizes squared, many times over. Such runs are filled from
+// their outlines instead, which costs no images: those squeezed more than kGreatestSqueeze to 1
+// with an em longer than kSqueezedEmPixels, and those whose glyph images could pass
+// kGlyphImageBudget pixels.
+constexpr double kSqueezedEmPixels = 1024, kGreatestSqueeze = 256;
+constexpr double kGlyphImageBudget = double{1 << 26};
+
+bool NeedsOutlines(const QTransform& t, double emPixels, qsizetype glyphs) {
+  // The longest and shortest stretch of the transform: its singular values.
+  const double squares =
+      t.m11() * t.m11() + t.m12() * t.m12() + t.m21() * t.m21() + t.m22() * t.m22();
+  const double det = std::abs(t.m11() * t.m22() - t.m12() * t.m21());
+  const double longest =
+      std::sqrt((squares + std::sqrt(std::max(0.0, squares * squares - 4 * det * det))) / 2);
+  const double longer = longest * emPixels, shorter = longest > 0 ? det / longest * emPixels : 0;
+  if (longer > kSqueezedEmPixels && longer > kGreatestSqueeze * shorter) return true;
+  // A glyph's image is made at the font's size, then transformed.
+  const double side = std::max(emPixels, longer);
+  return static_cast<double>(glyphs) * side * side > kGlyphImageBudget;
+}
+
+}  // namespace
+
+void DrawTextRun(QPainter& painter, const QPointF& origin, const QString& text) {
+  const QFont& font = painter.font();
+  const double emPixels = font.pixelSize() > 0
+                              ? font.pixelSize()
+                              : font.pointSizeF() * painter.device()->logicalDpiY() / 72.0;
+  if (!NeedsOutlines(painter.combinedTransform(), emPixels, text.size())) {
+    painter.drawText(origin, text);
+    return;
+  }
+  QPainterPath outlines;
+  outlines.addText(origin, font, text);
+  painter.fillPath(outlines, painter.pen().brush());
 }
 
 void CheckBitmapSize(int64_t width, int64_t height) {

@@ -4,7 +4,9 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPointF>
 #include <QRectF>
+#include <QString>
 #include <cstdint>
 
 #include "platform/MonoBitmap.h"
@@ -27,6 +29,11 @@ QImage RenderPicture(const Picture& picture, int32_t width, int32_t height);
 
 // Plays the picture onto a painter, its (0, 0)-(width, height) mapped onto target.
 void PlayPicture(const Picture& picture, QPainter& painter, const QRectF& target);
+
+// Draws text with the painter's font and pen, the left end of its baseline at origin. A run
+// whose glyphs Qt could not rasterise, or only at a cost beyond a budget, is filled from its
+// outlines instead; every other run is drawn as QPainter::drawText draws it.
+void DrawTextRun(QPainter& painter, const QPointF& origin, const QString& text);
 
 // Exactly white stays white, everything else is black (printer scripts).
 MonoBitmap ReduceExactWhite(const QImage& image);

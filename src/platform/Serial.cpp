@@ -1,5 +1,6 @@
 #include "platform/Serial.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -85,8 +86,10 @@ struct RecordWriter {
   }
   void operator()(const record::Bitmap& r) {
     o.u8(kBitmap), WriteRect(o, r.target);
+    // A bitmap without area draws nothing and is written as the one such bitmap, 0 x 0.
     const MonoBitmap empty;
-    const MonoBitmap& image = r.image ? *r.image : empty;
+    const MonoBitmap& image =
+        r.image && r.image->width() > 0 && r.image->height() > 0 ? *r.image : empty;
     o.i32(image.width()), o.i32(image.height());
     std::string bits;
     for (int32_t y = 0; y < image.height(); ++y)
@@ -105,6 +108,8 @@ struct RecordWriter {
 };
 
 constexpr size_t kMaxText = 1 << 20;
+// The shortest record in a file: a polygon without corners.
+constexpr size_t kLeastRecordBytes = 1 + 3 + 4;
 
 }  // namespace
 
@@ -206,9 +211,10 @@ Picture ReadPicture(ByteReader& in) {
   int32_t width = in.i32();
   int32_t height = in.i32();
   if (width < 0 || height < 0) Damaged("a picture has a negative size");
-  uint32_t n = in.count(1, 50'000'000);
+  uint32_t n = in.count(kLeastRecordBytes, 50'000'000);
   std::vector<Record> records;
-  records.reserve(n);
+  // A record in memory is many times its bytes in the file: room grows with what was read.
+  records.reserve(std::min<uint32_t>(n, 4096));
   for (uint32_t i = 0; i < n; ++i) {
     const uint8_t tag = in.u8();
     switch (tag) {
@@ -249,13 +255,19 @@ Picture ReadPicture(ByteReader& in) {
         Rect target = ReadRect(in);
         int32_t w = in.i32(), h = in.i32();
         if (w < 0 || h < 0) Damaged("a bitmap has a negative size");
+        // Rows of no bytes would let a row count run free of the file's length.
+        if ((w == 0) != (h == 0))
+          Damaged("a bitmap of " + std::to_string(w) + " x " + std::to_string(h) +
+                  " dots has no area");
         CheckBitmapSize(w, h);
+        const size_t stride = (static_cast<size_t>(w) + 7) / 8;
+        const size_t size = stride * static_cast<size_t>(h);
+        // The rows are in the file before anything is allocated for them.
+        std::string bits = in.bytes(size);
+        if (bits.size() != size) Damaged("a bitmap is short");
         auto image = std::make_shared<MonoBitmap>(w, h);
-        std::string bits = in.bytes(image->stride() * static_cast<size_t>(h));
-        if (bits.size() != image->stride() * static_cast<size_t>(h)) Damaged("a bitmap is short");
         for (int32_t y = 0; y < h; ++y)
-          std::memcpy(image->row(y), bits.data() + image->stride() * static_cast<size_t>(y),
-                      image->stride());
+          std::memcpy(image->row(y), bits.data() + stride * static_cast<size_t>(y), stride);
         records.emplace_back(record::Bitmap{target, std::move(image)});
         break;
       }
