@@ -113,7 +113,7 @@ std::string FormFeedCommand(std::string_view printerType) {
 }
 
 void TThermalPrinter::FetchSystemError(int errorNumber) {
-  systemErrorText_ = Cp(corvantile::SystemErrorText(errorNumber));
+  systemErrorText_ = Cp(PortErrorText(errorNumber));  // a network port also has look-up errors
 }
 
 std::string TThermalPrinter::JobLogLine(std::string_view destinationPart, size_t size) const {
@@ -148,7 +148,7 @@ void TThermalPrinter::LogJob(std::string_view destinationPart, size_t size) {
 bool TThermalPrinter::WriteToPort(std::string_view script) {
   const std::string port = options_.Port;
   PortHandle handle;
-  if (int error = handle.open(port); error != 0) {
+  if (int error = handle.open(port, portTimeouts_); error != 0) {
     FetchSystemError(error);
     errorInfo_.FailCp1251(Cp("не удалось открыть порт ") + port + ". " + systemErrorText_);
     return false;

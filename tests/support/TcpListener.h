@@ -14,7 +14,9 @@ namespace corvantile::testing {
 
 class TcpListener {
  public:
-  TcpListener();  // binds 127.0.0.1 on a free port
+  enum class Loopback { IPv4, IPv6 };
+  // Binds 127.0.0.1 (or ::1) on the port given, a free one for 0.
+  explicit TcpListener(Loopback address = Loopback::IPv4, int port = 0);
   ~TcpListener();
   TcpListener(const TcpListener&) = delete;
   TcpListener& operator=(const TcpListener&) = delete;

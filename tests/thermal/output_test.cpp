@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include "support/FifoReader.h"
 #include "support/LabelTesting.h"
 #include "support/Process.h"
+#include "support/TcpListener.h"
 #include "thermal/EZScript.h"
 
 namespace corvantile {
@@ -385,6 +388,233 @@ TEST_F(OutputTest, UnwritableLogDoesNotStopTheJob) {
     EXPECT_EQ(testing::ReadFile(file).size(), 5456u);
     std::remove(file.c_str());
   }
+}
+
+// A port name whose device is a network printer, through the port setting of its name.
+class NetworkPort {
+ public:
+  NetworkPort(const std::string& portName, const std::string& device)
+      : variable_("QUENDRIK_PORT_" + portName) {
+    setenv(variable_.c_str(), device.c_str(), 1);
+  }
+  ~NetworkPort() { unsetenv(variable_.c_str()); }
+
+ private:
+  std::string variable_;
+};
+
+// A job's bytes against the expected ones, reported by size and first difference.
+::testing::AssertionResult Arrived(const std::optional<std::string>& job,
+                                   const std::string& expected) {
+  if (!job) return ::testing::AssertionFailure() << "no job arrived";
+  if (*job == expected) return ::testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < job->size() && at < expected.size() && (*job)[at] == expected[at])
+    ++at;
+  return ::testing::AssertionFailure() << job->size() << " bytes arrived instead of "
+                                       << expected.size() << ", different from byte " << at;
+}
+
+std::string SocketDevice(bool ipv6, int port) {
+  return (ipv6 ? "socket://[::1]:" : "socket://127.0.0.1:") + std::to_string(port);
+}
+
+// A loopback printer of the test that takes no job: a bound socket that does not listen (a
+// connection is refused), one whose backlog its own connections fill (the system drops further
+// connection requests, so a connect hangs), or one with a small receive buffer that nobody reads
+// (a write stalls).
+class SilentPrinter {
+ public:
+  enum class Mode { Refusing, Full, NotReading };
+  SilentPrinter(Mode mode, bool ipv6) : ipv6_(ipv6) {
+    sockaddr_in6 address6{};
+    sockaddr_in address4{};
+    sockaddr* address =
+        ipv6 ? reinterpret_cast<sockaddr*>(&address6) : reinterpret_cast<sockaddr*>(&address4);
+    socklen_t length = ipv6 ? sizeof address6 : sizeof address4;
+    address6.sin6_family = AF_INET6;
+    address6.sin6_addr = in6addr_loopback;
+    address4.sin_family = AF_INET;
+    address4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socket_ = socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int small = 4096;
+    if (mode == Mode::NotReading) setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    EXPECT_EQ(bind(socket_, address, length), 0);
+    EXPECT_EQ(getsockname(socket_, address, &length), 0);
+    port_ = ntohs(ipv6 ? address6.sin6_port : address4.sin_port);
+    if (mode == Mode::Refusing) return;
+    EXPECT_EQ(listen(socket_, mode == Mode::Full ? 0 : 1), 0);
+    if (mode == Mode::Full) fill(address, length);
+  }
+  ~SilentPrinter() {
+    for (int fd : fillers_)
+      close(fd);
+    if (accepted_ >= 0) close(accepted_);
+    close(socket_);
+  }
+  std::string device() const { return SocketDevice(ipv6_, port_); }
+  // True when the connection of the job was reset rather than closed.
+  bool connectionWasReset() {
+    if (!acceptJob()) return false;
+    pollfd c{accepted_, POLLIN, 0};
+    return poll(&c, 1, 2000) == 1 && (c.revents & POLLERR) != 0;
+  }
+  // Takes the connection of the job, reads a little of it and goes away.
+  void takeSomeAndHangUp() {
+    ASSERT_TRUE(acceptJob());
+    pollfd c{accepted_, POLLIN, 0};
+    poll(&c, 1, 5000);
+    char buffer[1000];
+    EXPECT_GT(read(accepted_, buffer, sizeof buffer), 0);
+    close(std::exchange(accepted_, -1));
+  }
+
+ private:
+  bool acceptJob() {
+    pollfd p{socket_, POLLIN, 0};
+    if (poll(&p, 1, 5000) != 1) return false;
+    accepted_ = accept(socket_, nullptr, nullptr);
+    return accepted_ >= 0;
+  }
+  // Connects until a connection request is no longer answered.
+  void fill(const sockaddr* address, socklen_t length) {
+    for (int i = 0; i < 64; ++i) {
+      int fd = socket(address->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      fillers_.push_back(fd);
+      if (connect(fd, address, length) == 0) continue;
+      pollfd p{fd, POLLOUT, 0};
+      if (poll(&p, 1, 300) == 0) return;
+    }
+    ADD_FAILURE() << "the backlog never filled up";
+  }
+
+  bool ipv6_;
+  int socket_ = -1;
+  int port_ = 0;
+  int accepted_ = -1;
+  std::vector<int> fillers_;
+};
+
+TEST_F(OutputTest, NetworkPortJobsArriveExactly) {
+  using Loopback = testing::TcpListener::Loopback;
+  struct Case {
+    const char* what;
+    Loopback address;
+    std::function<std::string(int port)> device;
+  } cases[] = {
+      {"IPv4", Loopback::IPv4, [](int port) { return SocketDevice(false, port); }},
+      {"IPv6", Loopback::IPv6, [](int port) { return SocketDevice(true, port); }},
+      {"host name", Loopback::IPv4,
+       [](int port) { return "socket://localhost:" + std::to_string(port); }},
+      {"scheme in capitals", Loopback::IPv4,
+       [](int port) { return "SOCKET://127.0.0.1:" + std::to_string(port); }},
+  };
+  std::string log = dir.file("jobs.log");
+  label.put_EnableLog(1);
+  label.put_LogFile(Variant(Utf8ToUtf16(log)).get());
+  for (const auto& c : cases) {
+    testing::TcpListener printer(c.address);
+    NetworkPort port("LPT7", c.device(printer.port()));
+    EZPrint(1, Variant(u"PORT"), Variant(int32_t{7}));
+    EXPECT_EQ(ErrorType(), 0) << c.what << ": " << Utf16ToUtf8(Description(label));
+    EXPECT_TRUE(Arrived(printer.nextJob(std::chrono::seconds(10)), DefaultScript())) << c.what;
+    ASSERT_EQ(label.DoFormFeed(Variant(u"PORT").get(), Variant(u"7").get()), S_OK);
+    EXPECT_TRUE(Arrived(printer.nextJob(std::chrono::seconds(10)), "\x0C")) << c.what;
+  }
+  std::string text = testing::ReadFile(log);
+  EXPECT_NE(text.find(", destination : parallel port LPT7, size in bytes : 5456\r\n"),
+            std::string::npos)
+      << text;
+
+  // The Ports setting may name a network printer too; without a port number it is 9100.
+  testing::TcpListener printer;
+  QSettings("Morvexant", "Quendrik")
+      .setValue("Ports/LPT8", QString::fromStdString(SocketDevice(false, printer.port())));
+  EZPrint(1, Variant(u"PORT"), Variant(int32_t{8}));
+  QSettings("Morvexant", "Quendrik").remove("Ports/LPT8");
+  EXPECT_EQ(ErrorType(), 0) << Utf16ToUtf8(Description(label));
+  EXPECT_TRUE(Arrived(printer.nextJob(std::chrono::seconds(10)), DefaultScript()));
+  std::optional<testing::TcpListener> standard;
+  try {
+    standard.emplace(Loopback::IPv4, 9100);
+  } catch (const std::runtime_error&) {
+    GTEST_SKIP() << "port 9100 of the loopback is taken";
+  }
+  NetworkPort port("LPT7", "socket://127.0.0.1");
+  label.DoFormFeed(Variant(u"PORT").get(), Variant(u"7").get());
+  EXPECT_EQ(ErrorType(), 0) << Utf16ToUtf8(Description(label));
+  EXPECT_TRUE(Arrived(standard->nextJob(std::chrono::seconds(10)), "\x0C"));
+}
+
+TEST_F(OutputTest, NetworkPortOpenFailures) {
+  label.ThermalPrinter().SetPortTimeouts({.constantMs = 300, .perByteMs = 0, .connectMs = 300});
+  std::string log = dir.file("jobs.log");
+  label.put_EnableLog(1);
+  label.put_LogFile(Variant(Utf8ToUtf16(log)).get());
+  using Mode = SilentPrinter::Mode;
+  SilentPrinter refusing4(Mode::Refusing, false), refusing6(Mode::Refusing, true);
+  SilentPrinter full4(Mode::Full, false), full6(Mode::Full, true);
+  struct Case {
+    std::string device;
+    const char* systemText;
+  } cases[] = {
+      {refusing4.device(), "Connection refused"},
+      {refusing6.device(), "Connection refused"},
+      {full4.device(), "Connection timed out"},
+      {full6.device(), "Connection timed out"},
+      {"socket://[not-an-address]:9100", "Name or service not known"},
+      {"socket://", "Invalid argument"},
+      {"socket://127.0.0.1:", "Invalid argument"},
+      {"socket://127.0.0.1:0", "Invalid argument"},
+      {"socket://127.0.0.1:65536", "Invalid argument"},
+      {"socket://127.0.0.1:91x0", "Invalid argument"},
+      {"socket://::1:9100", "Invalid argument"},
+      {"socket://[::1", "Invalid argument"},
+      {"socket://[::1]9100", "Invalid argument"},
+      {"socket://127.0.0.1:9100/queue", "Invalid argument"},
+      {"socket://printer name", "Invalid argument"},
+  };
+  for (const auto& c : cases) {
+    NetworkPort port("LPT7", c.device);
+    auto start = std::chrono::steady_clock::now();
+    EZPrint(1, Variant(u"PORT"), Variant(int32_t{7}));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.device;
+    EXPECT_EQ(ErrorType(), 1) << c.device;
+    EXPECT_EQ(Description(label), U("не удалось открыть порт LPT7. ") + U(c.systemText))
+        << c.device;
+  }
+  EXPECT_NE(access(log.c_str(), F_OK), 0) << "failed opens are not logged";
+}
+
+TEST_F(OutputTest, StalledNetworkPrinterGivesUpAtTheDeadline) {
+  label.ThermalPrinter().SetPortTimeouts({.constantMs = 300, .perByteMs = 0, .connectMs = 300});
+  for (bool ipv6 : {false, true}) {
+    SilentPrinter printer(SilentPrinter::Mode::NotReading, ipv6);
+    NetworkPort port("LPT5", printer.device());
+    auto start = std::chrono::steady_clock::now();
+    // Some 270 KB: less than the sockets' own buffers may take, more than the printer does.
+    EZPrint(50, Variant(u"PORT"), Variant(int32_t{5}));
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(ErrorType(), 1) << printer.device();
+    EXPECT_EQ(Description(label), U("не удалось записать данные в порт LPT5. Connection timed out"))
+        << printer.device();
+    EXPECT_LT(took, std::chrono::seconds(10)) << printer.device();
+    EXPECT_TRUE(printer.connectionWasReset()) << printer.device() << ": the rest must not follow";
+  }
+}
+
+TEST_F(OutputTest, NetworkPrinterGoingAwayMidJobIsAWriteFailure) {
+  SilentPrinter listening(SilentPrinter::Mode::NotReading, false);
+  NetworkPort port("LPT6", listening.device());
+  std::thread printer([&] { listening.takeSomeAndHangUp(); });
+  EZPrint(50, Variant(u"PORT"), Variant(int32_t{6}));
+  printer.join();
+  EXPECT_EQ(ErrorType(), 1);
+  const std::u16string prefix = U("не удалось записать данные в порт LPT6. ");
+  // Which of the two the system reports depends on how far the job had got.
+  EXPECT_TRUE(Description(label) == prefix + u"Connection reset by peer" ||
+              Description(label) == prefix + u"Broken pipe")
+      << Utf16ToUtf8(Description(label));
 }
 
 }  // namespace
