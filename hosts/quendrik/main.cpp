@@ -1,28 +1,182 @@
 // quendrik: runs call scripts against a LabelImage object, created by its ProgID through the
-// classes root or from a library named on the command line.
+// classes root or from a library named on the command line; registers and unregisters the server.
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QStringList>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/AutomationClient.h"
+#include "platform/Registry.h"
 #include "quendrik/Runner.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: quendrik [--library PATH] [--keep-going] [--no-wait] SCRIPT...\n"
-    "                                  run call scripts (- reads stdin); while a preview window\n"
-    "                                  is open the host keeps running it, unless --no-wait\n"
-    "       quendrik [--library PATH] --register | --unregister\n"
-    "       quendrik [--library PATH] --typelib | --version\n"
-    "       quendrik --help\n"
-    "\n"
-    "Objects are created by the ProgID Corvantile.LabelImage through the classes root\n"
-    "(QUENDRIK_REGISTRY names its file) unless --library names the library.\n";
-
 using corvantile::host::ServerLibrary;
+
+// Exit statuses.
+constexpr int kSucceeded = 0;
+constexpr int kFailed = 1;
+constexpr int kUsageError = 2;
+
+// What one run does; exactly one is asked for. In this order the help and the messages name them.
+enum class Action { Help, Version, Register, Unregister, TypeLib, Run };
+
+// One table gives the parser its options and the help its lines.
+struct OptionEntry {
+  QStringList names;
+  const char* valueName;  // nullptr for a switch
+  const char* description;
+};
+
+const OptionEntry kOptions[] = {
+    {{"h", "help"}, nullptr, "show this help and exit"},
+    {{"version"}, nullptr, "show the name and version of the server library and exit"},
+    {{"library"},
+     "PATH",
+     "use the server library at PATH instead of the registered one (for --register and "
+     "--unregister: instead of the one installed with quendrik)"},
+    {{"register"}, nullptr, "register the server in the user's classes root"},
+    {{"unregister"}, nullptr, "remove the server's registration from the user's classes root"},
+    {{"system"},
+     nullptr,
+     "with --register or --unregister: use the system-wide classes root instead, "
+     "Morvexant/ClassesRoot.ini in the first folder of XDG_CONFIG_DIRS (normally "
+     "/etc/xdg/Morvexant/ClassesRoot.ini; the package's maintainer scripts do this as root)"},
+    {{"typelib"}, nullptr, "write the type library's description (IDL) to standard output"},
+    {{"keep-going"},
+     nullptr,
+     "report a failed statement and go on with the next one (the exit status stays 1)"},
+    {{"no-wait"},
+     nullptr,
+     "end when the scripts are done, even while a page preview window they opened is still "
+     "open"},
+};
+
+struct NameAndText {
+  const char* name;
+  const char* text;
+};
+
+const NameAndText kExitStatus[] = {
+    {"0", "the scripts ran without a failed statement, or the action succeeded"},
+    {"1",
+     "a statement failed, a script could not be read, the server library could not be loaded or "
+     "is not registered, or the classes root could not be written"},
+    {"2",
+     "the command line is wrong: an unknown option, a missing value, two actions at once, an "
+     "option that does not go with the action, or nothing to do"},
+};
+
+const NameAndText kEnvironment[] = {
+    {"QUENDRIK_REGISTRY",
+     "the user's classes-root file, read first and written by --register "
+     "(default ~/.config/Morvexant/ClassesRoot.ini)"},
+    {"XDG_CONFIG_DIRS",
+     "folders whose Morvexant/ClassesRoot.ini are read after the user's, in order; --system "
+     "writes the one in the first folder (default /etc/xdg)"},
+    {"QUENDRIK_PORT_<NAME>",
+     "the device behind the port name NAME (LPT1, ...): a device path such as /dev/usb/lp0, or "
+     "socket://HOST[:PORT] for a network printer taking raw jobs (HOST an IPv4 address, an IPv6 "
+     "address in brackets or a host name; port 9100 when left out). Without it, the key "
+     "Ports/<NAME> of ~/.config/Morvexant/Quendrik.conf, else /dev/usb/lp(n-1) or /dev/lp(n-1) "
+     "for LPTn"},
+    {"QUENDRIK_UI",
+     "headless: never show a window, even with a display (without a display none is shown; "
+     "message boxes go to standard error)"},
+    {"CUPS_SERVER", "the print server whose queues the RAW destinations and page printing use"},
+};
+
+const NameAndText kFiles[] = {
+    {"~/.config/Morvexant/ClassesRoot.ini", "the user's classes root"},
+    {"/etc/xdg/Morvexant/ClassesRoot.ini",
+     "the system-wide classes root (quendrik --register --system)"},
+    {"~/.config/Morvexant/Quendrik.conf", "port devices (group Ports) and window layouts"},
+};
+
+// "  NAME  text" with the text from column 24 and wrapped at 79 columns, as help2man reads it.
+void WriteItem(std::ostream& out, const std::string& name, std::string_view text) {
+  constexpr size_t kColumn = 24, kWidth = 79;
+  std::string line = "  " + name;
+  line += line.size() + 2 <= kColumn ? std::string(kColumn - line.size(), ' ')
+                                     : "\n" + std::string(kColumn, ' ');
+  size_t used = kColumn;
+  while (!text.empty()) {
+    size_t space = text.find(' ');
+    std::string_view word = text.substr(0, space);
+    if (used > kColumn && used + 1 + word.size() > kWidth) {
+      out << line << "\n";
+      line = std::string(kColumn, ' ');
+      used = kColumn;
+    } else if (used > kColumn) {
+      line += ' ';
+      ++used;
+    }
+    line += word;
+    used += word.size();
+    text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+  }
+  out << line << "\n";
+}
+
+std::string OptionLabel(const OptionEntry& option) {
+  std::string label;
+  for (const QString& name : option.names) {
+    if (!label.empty()) label += ", ";
+    label += (name.size() == 1 ? "-" : "--") + name.toStdString();
+  }
+  if (option.names.front().size() > 1) label = "    " + label;  // long options line up
+  if (option.valueName != nullptr) label += std::string("=") + option.valueName;
+  return label;
+}
+
+void WriteHelp(std::ostream& out) {
+  out << "Usage: quendrik [OPTION]... SCRIPT...\n"
+         "  or:  quendrik [--library PATH] --register [--system]\n"
+         "  or:  quendrik [--library PATH] --unregister [--system]\n"
+         "  or:  quendrik [--library PATH] --typelib\n"
+         "  or:  quendrik [--library PATH] --version\n"
+         "  or:  quendrik --help\n"
+         "Run call scripts against a label object of the Corvantile automation server, or\n"
+         "register the server.\n"
+         "\n"
+         "Each SCRIPT is a file of statements, one a line (\"-\" reads standard input), run\n"
+         "against a new LabelImage object created by the ProgID Corvantile.LabelImage\n"
+         "through the classes root, or from the library --library names. A statement is\n"
+         "a method call (Member arg, arg, ... with the arguments also in parentheses), a\n"
+         "property put (Member = value) or Print Member[(args)], which writes the value to\n"
+         "standard output. Values are \"strings\" (\"\" for a quote), integers, reals, True,\n"
+         "False, Null and Empty; ' or # begins a comment. A failed statement is reported\n"
+         "as SCRIPT:LINE: Member: description on standard error and ends the run. While a\n"
+         "page preview window a script opened is open, quendrik keeps it working.\n"
+         "\n"
+         "Options:\n";
+  for (const OptionEntry& option : kOptions)
+    WriteItem(out, OptionLabel(option), option.description);
+  out << "\nExit status:\n";
+  for (const auto& [name, text] : kExitStatus)
+    WriteItem(out, name, text);
+  out << "\nEnvironment:\n";
+  for (const auto& [name, text] : kEnvironment)
+    WriteItem(out, name, text);
+  out << "\nFiles:\n";
+  for (const auto& [name, text] : kFiles)
+    WriteItem(out, name, text);
+  out << "\nExamples:\n"
+         "  $ quendrik --register\n"
+         "  $ printf 'BeginLabel 58, 40\\nPrint Width\\n' | quendrik -\n"
+         "  $ QUENDRIK_PORT_LPT1=socket://192.168.1.20 quendrik label.qs\n";
+}
+
+int UsageError(const std::string& message) {
+  std::cerr << "quendrik: " << message << "\nTry 'quendrik --help' for more information.\n";
+  return kUsageError;
+}
 
 bool ReadScript(const std::string& name, std::string& text) {
   std::ostringstream buffer;
@@ -37,80 +191,10 @@ bool ReadScript(const std::string& name, std::string& text) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::string library;
-  std::string action;
-  bool keepGoing = false;
-  bool wait = true;
-  std::vector<std::string> scripts;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return 0;
-    } else if (arg == "--library" && i + 1 < argc) {
-      library = argv[++i];
-    } else if (arg == "--keep-going") {
-      keepGoing = true;
-    } else if (arg == "--no-wait") {
-      wait = false;
-    } else if (arg == "--register" || arg == "--unregister" || arg == "--typelib" ||
-               arg == "--version") {
-      action = arg;
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
-      std::cerr << "quendrik: unknown option " << arg << "\n" << kUsage;
-      return 2;
-    } else {
-      scripts.push_back(arg);
-    }
-  }
-  if (action.empty() && scripts.empty()) {
-    std::cerr << kUsage;
-    return 2;
-  }
-
-  std::string error;
-  if (library.empty()) {
-    auto registered = corvantile::host::ResolveProgId("Corvantile.LabelImage", error);
-    if (registered) {
-      library = *registered;
-    } else if (!action.empty()) {
-      library = corvantile::host::LibraryBesideProgram();  // registering needs no registry yet
-    } else {
-      std::cerr << "quendrik: " << error << "; run quendrik --register or pass --library\n";
-      return 1;
-    }
-  }
-  auto server = ServerLibrary::Open(library, error);
-  if (!server) {
-    std::cerr << "quendrik: " << error << "\n";
-    return 1;
-  }
-
-  if (action == "--register" || action == "--unregister") {
-    HRESULT hr = action == "--register" ? server->Register() : server->Unregister();
-    if (FAILED(hr)) {
-      std::cerr << "quendrik: " << action.substr(2) << " failed (0x" << std::hex
-                << static_cast<unsigned>(hr) << ")\n";
-      return 1;
-    }
-    return 0;
-  }
-  if (action == "--typelib") {
-    std::cout << server->TypeLibraryText();
-    return 0;
-  }
-  if (action == "--version") {
-    const auto& v = server->Version();
-    std::cout << v.productName << " " << v.fileVersion[0] << "." << v.fileVersion[1] << "."
-              << v.fileVersion[2] << "." << v.fileVersion[3] << " (" << server->path() << ")\n";
-    return 0;
-  }
-
+int RunScripts(const ServerLibrary& server, const QStringList& scripts, bool keepGoing, bool wait) {
   bool ok = true;
-  for (const std::string& name : scripts) {
+  for (const QString& script : scripts) {
+    const std::string name = script.toLocal8Bit().toStdString();
     std::string text;
     if (!ReadScript(name, text)) {
       std::cerr << "quendrik: cannot read " << name << "\n";
@@ -119,18 +203,123 @@ int main(int argc, char** argv) {
       continue;
     }
     corvantile::ComPtr<IDispatch> object;
-    if (FAILED(server->CreateObject(object, error))) {
+    std::string error;
+    if (FAILED(server.CreateObject(object, error))) {
       std::cerr << "quendrik: " << error << "\n";
-      return 1;
+      return kFailed;
     }
-    corvantile::host::Runner runner(*server, *object.get(), std::cout, std::cerr);
+    corvantile::host::Runner runner(server, *object.get(), std::cout, std::cerr);
     bool ran = runner.Run(name, text, {.keepGoing = keepGoing});
     // A page preview the script opened stays usable until the person closes it.
-    server->ServiceWindows(wait);
+    server.ServiceWindows(wait);
     if (!ran) {
       ok = false;
       if (!keepGoing) break;
     }
   }
-  return ok ? 0 : 1;
+  return ok ? kSucceeded : kFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i)
+    arguments << QString::fromLocal8Bit(argv[i]);
+  // No application object: the library makes its own, for its windows.
+  QCommandLineParser parser;
+  std::vector<QCommandLineOption> options;
+  for (const OptionEntry& entry : kOptions) {
+    options.emplace_back(entry.names, entry.description);
+    if (entry.valueName != nullptr) options.back().setValueName(entry.valueName);
+    parser.addOption(options.back());
+  }
+  if (!parser.parse(arguments)) return UsageError(parser.errorText().toStdString());
+  auto isSet = [&parser](const char* name) { return parser.isSet(name); };
+  const QStringList scripts = parser.positionalArguments();
+
+  const std::pair<Action, const char*> kActions[] = {
+      {Action::Help, "help"},         {Action::Version, "version"},
+      {Action::Register, "register"}, {Action::Unregister, "unregister"},
+      {Action::TypeLib, "typelib"},
+  };
+  std::vector<std::pair<Action, std::string>> asked;  // with the words the messages use
+  for (const auto& [action, option] : kActions)
+    if (isSet(option)) asked.emplace_back(action, "--" + std::string(option));
+  if (!scripts.isEmpty()) asked.emplace_back(Action::Run, "scripts");
+  if (asked.empty()) return UsageError("nothing to do");
+  if (asked.size() > 1)
+    return UsageError(asked[0].second + " and " + asked[1].second + " cannot be used together");
+  const Action action = asked.front().first;
+
+  const bool registering = action == Action::Register || action == Action::Unregister;
+  if (isSet("library") && action == Action::Help)
+    return UsageError("--library does not go with --help");
+  if (isSet("library") && parser.value("library").isEmpty())
+    return UsageError("--library needs a path");
+  if (isSet("system") && !registering)
+    return UsageError("--system goes only with --register or --unregister");
+  for (const char* option : {"keep-going", "no-wait"})
+    if (isSet(option) && action != Action::Run)
+      return UsageError("--" + std::string(option) + " goes only with scripts");
+
+  if (action == Action::Help) {
+    WriteHelp(std::cout);
+    return kSucceeded;
+  }
+
+  std::string library = parser.value("library").toLocal8Bit().toStdString();
+  std::string error;
+  if (library.empty() && registering) {
+    // Registration names the library installed with this program, never an earlier one.
+    library = corvantile::host::LibraryBesideProgram();
+  } else if (library.empty()) {
+    auto registered = corvantile::host::ResolveProgId(corvantile::host::kLabelImageProgId, error);
+    if (registered) {
+      library = *registered;
+    } else if (action != Action::Run) {
+      library = corvantile::host::LibraryBesideProgram();
+    } else {
+      std::cerr << "quendrik: " << error << "; run quendrik --register or pass --library\n";
+      return kFailed;
+    }
+  }
+  auto server = ServerLibrary::Open(library, error);
+  if (!server) {
+    std::cerr << "quendrik: " << error << "\n";
+    return kFailed;
+  }
+
+  switch (action) {
+    case Action::Register:
+    case Action::Unregister: {
+      // The server writes the classes root QUENDRIK_REGISTRY names.
+      if (isSet("system"))
+        setenv("QUENDRIK_REGISTRY",
+               corvantile::ClassesRoot::SystemFilePath().toLocal8Bit().constData(), 1);
+      HRESULT hr = action == Action::Register ? server->Register() : server->Unregister();
+      if (FAILED(hr)) {
+        std::cerr << "quendrik: " << asked.front().second << " failed (0x" << std::hex
+                  << static_cast<unsigned>(hr) << std::dec << "): cannot write "
+                  << corvantile::ClassesRoot::FilePath().toStdString() << "\n";
+        return kFailed;
+      }
+      return kSucceeded;
+    }
+    case Action::TypeLib:
+      std::cout << server->TypeLibraryText();
+      return kSucceeded;
+    case Action::Version: {
+      // The line help2man reads: program (package) version.
+      const auto& v = server->Version();
+      std::cout << "quendrik (" << v.productName << ") " << v.fileVersion[0] << "."
+                << v.fileVersion[1] << "." << v.fileVersion[2] << "." << v.fileVersion[3] << "\n";
+      return kSucceeded;
+    }
+    case Action::Run:
+      return RunScripts(*server, scripts, isSet("keep-going"), !isSet("no-wait"));
+    case Action::Help:
+      break;
+  }
+  return kSucceeded;
 }

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "support/ServerFixture.h"
 
@@ -136,24 +140,177 @@ TEST_F(QuendrikTest, KeepGoingReportsEveryFailure) {
   EXPECT_EQ(r.out, "31\n");
 }
 
-TEST_F(QuendrikTest, AdministrativeCommands) {
-  auto version = Run({"--library", CORVANTILE_LIBRARY_PATH, "--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("Quendrik 1.6.0.0 (", 0), 0u) << version.out;
-  auto idl = Run({"--library", CORVANTILE_LIBRARY_PATH, "--typelib"});
-  EXPECT_EQ(idl.status, 0);
-  EXPECT_EQ(idl.out, testing::Server().TypeLibraryText());
+// Every form of the command line, with its exit status (0 done, 1 a failure, 2 a usage error),
+// what it writes to standard output and what it reports.
+TEST_F(QuendrikTest, CommandLines) {
+  const std::string lib = CORVANTILE_LIBRARY_PATH;
+  const std::string good = dir_.write("good.qs", "BeginLabel 58, 40\nPrint Width\n");
+  const std::string bad = dir_.write("bad.qs", "Frobnicate 1\nPrint Width\n");
+  const std::string fake = dir_.write("fake.so", "not a library");
+  const std::string idl = testing::Server().TypeLibraryText();
+  const std::string tryHelp = "Try 'quendrik --help' for more information.\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;  // a text standard error holds; "" for nothing at all
+    std::string input = {};
+  } cases[] = {
+      {{"--library", lib, "--version"}, 0, "quendrik (Quendrik) 1.6.0.0\n", ""},
+      {{"--library=" + lib, "--version"}, 0, "quendrik (Quendrik) 1.6.0.0\n", ""},
+      {{"--library", lib, "--typelib"}, 0, idl, ""},
+      {{"--library", lib, good}, 0, "58\n", ""},
+      {{good, "--library", lib}, 0, "58\n", ""},
+      {{"--library", lib, "-"}, 0, "34\n", "", "BeginLabel 12, 34\nPrint Height\n"},
+      {{"--library", lib, "--", "--version"}, 1, "", "quendrik: cannot read --version\n"},
+      {{"--library", lib, "--no-wait", good, good}, 0, "58\n58\n", ""},
+      {{"--library", lib, bad, good}, 1, "", "bad.qs:1: Frobnicate: unknown member\n"},
+      {{"--library", lib, "--keep-going", bad, good},
+       1,
+       "30\n58\n",
+       "bad.qs:1: Frobnicate: unknown member\n"},
+      {{"--library", lib, dir_.file("nope.qs")}, 1, "", "quendrik: cannot read "},
+      {{"--library", fake, "--version"}, 1, "", "quendrik: cannot load " + fake},
+      {{good}, 1, "", "quendrik: class Corvantile.LabelImage is not registered ("},
+      {{}, 2, "", "quendrik: nothing to do\n" + tryHelp},
+      {{"--bogus"}, 2, "", "quendrik: Unknown option 'bogus'.\n" + tryHelp},
+      {{"-x", good}, 2, "", "quendrik: Unknown option 'x'.\n" + tryHelp},
+      {{"--library"}, 2, "", "quendrik: Missing value after '--library'.\n" + tryHelp},
+      {{"--library=", "--version"}, 2, "", "quendrik: --library needs a path\n" + tryHelp},
+      {{"--register", "--unregister"},
+       2,
+       "",
+       "quendrik: --register and --unregister cannot be used together\n" + tryHelp},
+      {{"--typelib", good}, 2, "", "quendrik: --typelib and scripts cannot be used together\n"},
+      {{"--version", "--help"}, 2, "", "quendrik: --help and --version cannot be used together\n"},
+      {{"--system", good},
+       2,
+       "",
+       "quendrik: --system goes only with --register or --unregister\n" + tryHelp},
+      {{"--keep-going", "--typelib"}, 2, "", "quendrik: --keep-going goes only with scripts\n"},
+      {{"--no-wait", "--register"}, 2, "", "quendrik: --no-wait goes only with scripts\n"},
+      {{"--library", lib, "--help"}, 2, "", "quendrik: --library does not go with --help\n"},
+      {{"--system"}, 2, "", "quendrik: nothing to do\n"},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const auto& a : c.args)
+      line += " " + a;
+    auto r = Run(c.args, c.input);
+    EXPECT_EQ(r.status, c.status) << line << "\n" << r.err;
+    EXPECT_EQ(r.out, c.out) << line;
+    if (c.err.empty()) {
+      EXPECT_EQ(Reported(r), "") << line;
+    } else {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << line << "\n" << r.err;
+    }
+    if (c.status == 2) {
+      EXPECT_EQ(r.err.find("Usage:"), std::string::npos) << line << ": help is asked for";
+    }
+  }
+}
+
+TEST_F(QuendrikTest, HelpDescribesOptionsExitStatusAndEnvironment) {
   auto help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("usage: quendrik"), std::string::npos);
-  EXPECT_EQ(Run({"--bogus"}).status, 2);
-  EXPECT_EQ(Run({}).status, 2);
-  auto missing = Run({"--library", CORVANTILE_LIBRARY_PATH, dir_.file("nope.qs")});
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
-  auto badLibrary = Run({"--library", dir_.write("fake.so", "not a library"), "--version"});
-  EXPECT_EQ(badLibrary.status, 1);
-  EXPECT_NE(badLibrary.err.find("cannot load"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind("Usage: quendrik [OPTION]... SCRIPT...\n", 0), 0u) << help.out;
+  EXPECT_EQ(Run({"-h"}).out, help.out);
+  for (const char* text : {"\n  -h, --help  ",
+                           "\n      --version  ",
+                           "\n      --library=PATH  ",
+                           "\n      --register  ",
+                           "\n      --unregister  ",
+                           "\n      --system  ",
+                           "\n      --typelib  ",
+                           "\n      --keep-going  ",
+                           "\n      --no-wait  ",
+                           "\nExit status:\n",
+                           "\n  0  ",
+                           "\n  1  ",
+                           "\n  2  ",
+                           "\nEnvironment:\n",
+                           "\n  QUENDRIK_REGISTRY  ",
+                           "\n  QUENDRIK_PORT_<NAME>  ",
+                           "\n  QUENDRIK_UI  ",
+                           "\n  CUPS_SERVER  ",
+                           "\n  XDG_CONFIG_DIRS  ",
+                           "socket://HOST[:PORT]",
+                           "/etc/xdg/Morvexant/ClassesRoot.ini",
+                           "\nFiles:\n"})
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
+
+  // The manual page is made from the help and the version.
+  if (access("/usr/bin/help2man", X_OK) != 0) GTEST_SKIP() << "help2man is not installed";
+  auto man = RunCapture({"/usr/bin/help2man", "--no-info", QUENDRIK_PATH});
+  ASSERT_EQ(man.status, 0) << man.err;
+  for (const char* text :
+       {".TH QUENDRIK \"1\"", "\"Quendrik 1.6.0.0\"", ".SH SYNOPSIS\n.B quendrik\n",
+        ".SH OPTIONS\n", "\\fB\\-\\-library\\fR=\\fI\\,PATH\\/\\fR", ".SS \"Exit status:\"\n",
+        ".SH ENVIRONMENT\n", ".SH FILES\n", "QUENDRIK_PORT_<NAME>"})
+    EXPECT_NE(man.out.find(text), std::string::npos) << text << "\n" << man.out;
+}
+
+// The classes root is the user's file, then Morvexant/ClassesRoot.ini along XDG_CONFIG_DIRS;
+// --system registers in the first of those.
+TEST_F(QuendrikTest, SystemWideRegistration) {
+  const std::string first = dir_.path() + "/xdg1", second = dir_.path() + "/xdg2";
+  const std::string systemFile = first + "/Morvexant/ClassesRoot.ini";
+  setenv("XDG_CONFIG_DIRS", (first + ":relative/ignored:" + second).c_str(), 1);
+  const std::string script = dir_.write("w.qs", "BeginLabel 44, 20\nPrint Width\n");
+
+  mode_t umaskBefore = umask(077);  // what root's maintainer scripts may run with
+  auto registered = Run({"--library", CORVANTILE_LIBRARY_PATH, "--register", "--system"});
+  umask(umaskBefore);
+  ASSERT_EQ(registered.status, 0) << registered.err;
+  EXPECT_NE(testing::ReadFile(systemFile).find("InprocServer32"), std::string::npos);
+  struct stat file {
+  }, folder{};
+  ASSERT_EQ(stat(systemFile.c_str(), &file), 0);
+  ASSERT_EQ(stat((first + "/Morvexant").c_str(), &folder), 0);
+  EXPECT_EQ(file.st_mode & 0777, 0644u) << "everyone reads the system-wide file";
+  EXPECT_EQ(folder.st_mode & 0777, 0755u);
+  EXPECT_NE(access(registryFile().c_str(), F_OK), 0) << "the user's file stays untouched";
+  auto r = Run({script});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "44\n");
+
+  // The user's registration comes first: one of a library that is gone fails the run.
+  TempDir gone;
+  std::string copy = gone.path() + "/libcorvantile.so";
+  std::filesystem::copy_file(CORVANTILE_LIBRARY_PATH, copy);
+  ASSERT_EQ(Run({"--library", copy, "--register"}).status, 0);
+  std::filesystem::remove(copy);
+  r = Run({script});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot load " + copy), std::string::npos) << r.err;
+  ASSERT_EQ(Run({"--library", CORVANTILE_LIBRARY_PATH, "--unregister"}).status, 0);
+  EXPECT_NE(access(registryFile().c_str(), F_OK), 0) << "an empty classes root is removed";
+  EXPECT_EQ(Run({script}).out, "44\n");
+
+  // Unregistering from the system removes its file and folder; the next folder is read too.
+  ASSERT_EQ(Run({"--unregister", "--system"}).status, 0);
+  EXPECT_NE(access((first + "/Morvexant").c_str(), F_OK), 0);
+  setenv("XDG_CONFIG_DIRS", second.c_str(), 1);
+  ASSERT_EQ(Run({"--library", CORVANTILE_LIBRARY_PATH, "--register", "--system"}).status, 0);
+  setenv("XDG_CONFIG_DIRS", (first + ":" + second).c_str(), 1);
+  EXPECT_EQ(Run({script}).out, "44\n");
+  setenv("XDG_CONFIG_DIRS", second.c_str(), 1);
+  ASSERT_EQ(Run({"--unregister", "--system"}).status, 0);
+  setenv("XDG_CONFIG_DIRS", (first + ":" + second).c_str(), 1);
+  r = Run({script});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("is not registered (" + registryFile() + ", " + systemFile + ", " + second +
+                       "/Morvexant/ClassesRoot.ini)"),
+            std::string::npos)
+      << r.err;
+
+  // A system folder that cannot be made fails the registration and names the file.
+  std::string blocked = dir_.write("plain", "") + "/etc";
+  setenv("XDG_CONFIG_DIRS", blocked.c_str(), 1);
+  r = Run({"--library", CORVANTILE_LIBRARY_PATH, "--register", "--system"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(blocked + "/Morvexant/ClassesRoot.ini"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "client/AutomationClient.h"
 #include "support/LateBound.h"
@@ -20,8 +22,17 @@ class ServerTest : public ::testing::Test {
   void SetUp() override {
     registry_ = std::make_unique<TempDir>();
     setenv("QUENDRIK_REGISTRY", registry_->file("classes.ini").c_str(), 1);
+    // Nor does a system-wide registration of the machine take part.
+    if (const char* dirs = std::getenv("XDG_CONFIG_DIRS")) configDirs_ = dirs;
+    setenv("XDG_CONFIG_DIRS", registry_->file("xdg").c_str(), 1);
   }
-  void TearDown() override { unsetenv("QUENDRIK_REGISTRY"); }
+  void TearDown() override {
+    unsetenv("QUENDRIK_REGISTRY");
+    if (configDirs_)
+      setenv("XDG_CONFIG_DIRS", configDirs_->c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_DIRS");
+  }
 
   const host::Ole& ole() const { return Server().ole(); }
   std::string registryFile() const { return registry_->file("classes.ini"); }
@@ -34,6 +45,7 @@ class ServerTest : public ::testing::Test {
 
  private:
   std::unique_ptr<TempDir> registry_;
+  std::optional<std::string> configDirs_;
 };
 
 }  // namespace corvantile::testing
