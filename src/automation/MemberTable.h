@@ -1,8 +1,11 @@
 // The members of ILabelImage in interface order: the one table from which the operation frame
-// takes its clearing rule, and from which dispatch and the type library description are made.
+// takes its clearing rule, and from which dispatch, the type library description and the
+// interface reference for users are made. Each row carries what the reference says of it, so
+// a member cannot change without its description in sight.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -17,6 +20,24 @@ enum class ParamType : uint8_t { Long, String, Variant };
 struct Param {
   std::string_view name;
   ParamType type;
+  std::string_view unit;  // for the reference: the unit or form of the value
+};
+
+// A description an operation writes into the error state, always with ErrorType 1.
+struct RecordedError {
+  std::string_view text;      // word for word as recorded; empty when no fixed text leads
+  std::string_view followed;  // what follows the text directly; empty when it stands alone
+  std::string_view when;
+};
+
+// The reference text of one member, in our own words.
+struct MemberDoc {
+  std::string_view summary;           // what it does, in two or three sentences
+  std::string_view value = {};        // a property's value: its unit or meaning
+  std::string_view substitutes = {};  // values clamped or replaced; empty when none
+  std::span<const RecordedError> records = {};
+  std::string_view fails = {};     // when the call itself fails with an automation error
+  std::string_view clearing = {};  // a note where "clears first: yes/no" says too little
 };
 
 struct Member {
@@ -26,140 +47,505 @@ struct Member {
   bool clears;                        // clears the error state as its first step
   std::span<const Param> params;      // methods only
   ParamType value = ParamType::Long;  // the value of a property get or put
+  MemberDoc doc = {};
 };
 
 namespace params {
 using P = Param;
 constexpr ParamType L = ParamType::Long, S = ParamType::String, V = ParamType::Variant;
-inline constexpr std::array<P, 2> kSize{{{"Width", L}, {"Height", L}}};
-inline constexpr std::array<P, 14> kDrawText{{{"Left", L},
-                                              {"Top", L},
-                                              {"Right", L},
-                                              {"Bottom", L},
-                                              {"Text", S},
-                                              {"FontName", S},
-                                              {"FontSize", L},
-                                              {"FontStyle", S},
-                                              {"FontCharSet", L},
-                                              {"Rotation", L},
-                                              {"HAlign", L},
-                                              {"VAlign", L},
-                                              {"WordWrap", L},
-                                              {"WordBreak", L}}};
-inline constexpr std::array<P, 6> kDrawImage{
-    {{"FileName", S}, {"Left", L}, {"Top", L}, {"Right", L}, {"Bottom", L}, {"Rotation", L}}};
-inline constexpr std::array<P, 5> kShape{
-    {{"Left", L}, {"Top", L}, {"Right", L}, {"Bottom", L}, {"LineSize", L}}};
-inline constexpr std::array<P, 13> kDrawBarcode{{{"Left", L},
-                                                 {"Top", L},
-                                                 {"Right", L},
-                                                 {"Bottom", L},
-                                                 {"Rotation", L},
-                                                 {"BarCodeType", L},
-                                                 {"BarCodeValue", S},
-                                                 {"StartStopLines", L},
-                                                 {"ShowText", L},
-                                                 {"FontName", S},
-                                                 {"FontSize", L},
-                                                 {"FontStyle", S},
-                                                 {"FontCharSet", L}}};
-inline constexpr std::array<P, 1> kFileName{{{"FileName", S}}};
-inline constexpr std::array<P, 3> kPrint{
-    {{"CopyCount", L}, {"DestinationType", V}, {"Destination", V}}};
-inline constexpr std::array<P, 6> kSetup{{{"Darkness", L},
-                                          {"LabelGap", L},
-                                          {"PrintSpeed", L},
-                                          {"PrinterType", L},
-                                          {"ForwardPaper", L},
-                                          {"BackupPaper", L}}};
-inline constexpr std::array<P, 3> kFeed{{{"Value", L}, {"DestinationType", V}, {"Destination", V}}};
-inline constexpr std::array<P, 2> kDestination{{{"DestinationType", V}, {"Destination", V}}};
-inline constexpr std::array<P, 2> kPosition{{{"Left", L}, {"Top", L}}};
+inline constexpr std::string_view kMm = "mm";
+inline constexpr std::string_view kPoints = "points";
+inline constexpr std::string_view kFace = "font face name";
+inline constexpr std::string_view kStyle = "style words";
+inline constexpr std::string_view kCharSet = "character-set code";
+inline constexpr std::string_view kFlag = "flag, on only when 1";
+inline constexpr std::string_view kFile = "file name";
+inline constexpr std::string_view kKeyword = "destination keyword";
+inline constexpr std::string_view kWhere = "port number, printer name or file name";
+inline constexpr std::array<P, 2> kSize{{{"Width", L, kMm}, {"Height", L, kMm}}};
+inline constexpr std::array<P, 14> kDrawText{{{"Left", L, kMm},
+                                              {"Top", L, kMm},
+                                              {"Right", L, kMm},
+                                              {"Bottom", L, kMm},
+                                              {"Text", S, "text, line breaks start new lines"},
+                                              {"FontName", S, kFace},
+                                              {"FontSize", L, kPoints},
+                                              {"FontStyle", S, kStyle},
+                                              {"FontCharSet", L, kCharSet},
+                                              {"Rotation", L, "degrees, counter-clockwise"},
+                                              {"HAlign", L, "alignment code 1-4"},
+                                              {"VAlign", L, "alignment code 1-3"},
+                                              {"WordWrap", L, kFlag},
+                                              {"WordBreak", L, kFlag}}};
+inline constexpr std::array<P, 6> kDrawImage{{{"FileName", S, "file name of a BMP image"},
+                                              {"Left", L, kMm},
+                                              {"Top", L, kMm},
+                                              {"Right", L, kMm},
+                                              {"Bottom", L, kMm},
+                                              {"Rotation", L, "degrees, clockwise"}}};
+inline constexpr std::array<P, 5> kShape{{{"Left", L, kMm},
+                                          {"Top", L, kMm},
+                                          {"Right", L, kMm},
+                                          {"Bottom", L, kMm},
+                                          {"LineSize", L, "dots, 8 to the mm"}}};
+inline constexpr std::array<P, 13> kDrawBarcode{{{"Left", L, kMm},
+                                                 {"Top", L, kMm},
+                                                 {"Right", L, kMm},
+                                                 {"Bottom", L, kMm},
+                                                 {"Rotation", L, "degrees, counter-clockwise"},
+                                                 {"BarCodeType", L, "barcode type number"},
+                                                 {"BarCodeValue", S, "text to encode"},
+                                                 {"StartStopLines", L, kFlag},
+                                                 {"ShowText", L, kFlag},
+                                                 {"FontName", S, kFace},
+                                                 {"FontSize", L, kPoints},
+                                                 {"FontStyle", S, kStyle},
+                                                 {"FontCharSet", L, kCharSet}}};
+inline constexpr std::array<P, 1> kFileName{{{"FileName", S, kFile}}};
+inline constexpr std::array<P, 3> kPrint{{{"CopyCount", L, "number of copies"},
+                                          {"DestinationType", V, kKeyword},
+                                          {"Destination", V, kWhere}}};
+inline constexpr std::array<P, 6> kSetup{{{"Darkness", L, "darkness step"},
+                                          {"LabelGap", L, kMm},
+                                          {"PrintSpeed", L, "speed step"},
+                                          {"PrinterType", L, "printer type code"},
+                                          {"ForwardPaper", L, kMm},
+                                          {"BackupPaper", L, kMm}}};
+inline constexpr std::array<P, 3> kFeed{
+    {{"Value", L, kMm}, {"DestinationType", V, kKeyword}, {"Destination", V, kWhere}}};
+inline constexpr std::array<P, 2> kDestination{
+    {{"DestinationType", V, kKeyword}, {"Destination", V, kWhere}}};
+inline constexpr std::array<P, 2> kPosition{{{"Left", L, kMm}, {"Top", L, kMm}}};
 inline constexpr std::array<P, 3> kCustomPage{
-    {{"PageWidth", L}, {"PageHeight", L}, {"Orientation", L}}};
-inline constexpr std::array<P, 7> kWinDrawText{{{"Left", L},
-                                                {"Top", L},
-                                                {"Text", S},
-                                                {"FontName", S},
-                                                {"FontSize", L},
-                                                {"FontStyle", S},
-                                                {"FontCharSet", L}}};
-inline constexpr std::array<P, 2> kPageSize{{{"PaperSize", L}, {"Orientation", L}}};
+    {{"PageWidth", L, kMm}, {"PageHeight", L, kMm}, {"Orientation", L, "orientation code"}}};
+inline constexpr std::array<P, 7> kWinDrawText{{{"Left", L, kMm},
+                                                {"Top", L, kMm},
+                                                {"Text", S, "text, one line"},
+                                                {"FontName", S, kFace},
+                                                {"FontSize", L, kPoints},
+                                                {"FontStyle", S, kStyle},
+                                                {"FontCharSet", L, kCharSet}}};
+inline constexpr std::array<P, 2> kPageSize{
+    {{"PaperSize", L, "paper code 1-8"}, {"Orientation", L, "orientation code"}}};
 }  // namespace params
 
+// The descriptions the operations record, shared where operations share a writer.
+namespace records {
+using R = RecordedError;
+inline constexpr std::string_view kMessage = "the failure's message";
+inline constexpr std::string_view kPortText =
+    "the port name, then \". \", then the system's text for the error";
+inline constexpr std::string_view kPrinterText =
+    "the printer name, then \". \", then the reason CUPS gives";
+inline constexpr std::array<R, 1> kDrawText{
+    {{"ошибка печати текста : ", kMessage,
+      "the text cannot be laid out or drawn, for example when a box corner or a box side is "
+      "out of range"}}};
+inline constexpr std::array<R, 2> kDrawImage{
+    {{"ошибка печати изображения, некорректное имя файла ", "the file name as given",
+      "the name is blank or no file exists under it; nothing is drawn"},
+     {"ошибка вывода изображения : ", kMessage,
+      "the file is not a readable BMP image, or the image cannot be drawn"}}};
+inline constexpr std::array<R, 1> kDrawBarcode{
+    {{"ошибка печати штрих-кода : ", kMessage,
+      "a corner is out of range or an encoder cannot convert the value"}}};
+inline constexpr std::array<R, 2> kSaveLabel{
+    {{"ошибка сохранения этикетки в файл, не задано имя файла",
+      {},
+      "the name is blank; nothing is written"},
+     {"ошибка сохранения этикетки в файл : ", kMessage,
+      "the file cannot be written (no such folder, no permission, disk full)"}}};
+inline constexpr std::array<R, 1> kPreview{
+    {{{},
+      "the thermal printer's own description, as for EZPrintLabel",
+      "printing from the window failed; the window also shows it in a message box"}}};
+// The destination-type text and the writers of ports and raw jobs; every job may log.
+inline constexpr std::array<R, 7> kSend{
+    {{"не верно задан параметр Тип_вывода", {}, "the destination type is not an accepted keyword"},
+     {"не удалось открыть порт ", kPortText,
+      "the port's device cannot be opened; the job is not logged"},
+     {"не удалось записать данные в порт ", kPortText,
+      "the device refuses the data or takes none for 2 s plus 1 s per byte"},
+     {"не удалось получить доступ к принтеру ", kPrinterText,
+      "the CUPS printer does not exist or the server cannot be reached; the job is not logged"},
+     {"не удалось записать данные в принтер ", kPrinterText, "CUPS refuses the raw job"},
+     {" произошла исключительная ситуация : ", kMessage,
+      "the job log cannot be written (the job still goes out), or writing to the port failed "
+      "unexpectedly"},
+     {{}, "the failure's message alone", "sending a raw job failed unexpectedly"}}};
+// Printing adds the width check before and the script files to the destinations.
+inline constexpr std::array<R, 9> kPrint = [] {
+  std::array<R, 9> all{
+      {{"не верно задана ширина этикетки, для термопринтера EZ2/BZB2 максимально допустимая "
+        "ширина этикетки составляет 58 мм.",
+        {},
+        "the printer type is EZ2 and the label is wider than 58 mm; nothing is built or sent"},
+       {"ошибка при сохранении файла скрипта",
+        {},
+        "a FILE_APPEND or FILE_REWRITE script file cannot be created, opened or written"}}};
+  for (std::size_t i = 0; i < kSend.size(); ++i)
+    all[2 + i] = kSend[i];
+  return all;
+}();
+inline constexpr std::array<R, 1> kNewDocument{
+    {{"ошибка создания нового документа : ", kMessage, "the document cannot be emptied"}}};
+inline constexpr std::array<R, 1> kAddLabel{
+    {{"ошибка вывода  этикетки в документ: ", kMessage, "the label cannot be placed"}}};
+inline constexpr std::array<R, 1> kWinDrawText{
+    {{"ошибка печати текста в документе : ", kMessage, "the text cannot be placed"}}};
+inline constexpr std::array<R, 1> kLoad{
+    {{"ошибка загрузки документа : ", kMessage,
+      "the file cannot be opened or read, or is not an intact page document; the open "
+      "document stays as it was"}}};
+inline constexpr std::array<R, 1> kSave{
+    {{"ошибка сохранения документа : ", kMessage,
+      "the file cannot be written; an earlier file of that name is kept"}}};
+inline constexpr std::array<R, 1> kPageSize{
+    {{{}, "the failure's message alone", "the page size cannot be set"}}};
+}  // namespace records
+
 namespace detail {
-constexpr Member M(DISPID id, std::string_view name, bool clears, std::span<const Param> p = {}) {
-  return Member{id, name, MemberKind::Method, clears, p};
+constexpr Member M(DISPID id, std::string_view name, bool clears, std::span<const Param> p,
+                   const MemberDoc& doc) {
+  return Member{id, name, MemberKind::Method, clears, p, ParamType::Long, doc};
 }
-constexpr Member Get(DISPID id, std::string_view name, ParamType v = ParamType::Long) {
-  return Member{id, name, MemberKind::PropertyGet, false, {}, v};
+constexpr Member Get(DISPID id, std::string_view name, ParamType v, const MemberDoc& doc) {
+  return Member{id, name, MemberKind::PropertyGet, false, {}, v, doc};
 }
-constexpr Member Put(DISPID id, std::string_view name, ParamType v = ParamType::Long) {
-  return Member{id, name, MemberKind::PropertyPut, false, {}, v};
+constexpr Member Put(DISPID id, std::string_view name, ParamType v, const MemberDoc& doc) {
+  return Member{id, name, MemberKind::PropertyPut, false, {}, v, doc};
 }
+
+inline constexpr std::string_view kCoordinatesFail =
+    "when a coordinate lies outside -268,435,456 to 268,435,455 mm (its dots do not fit 32 "
+    "bits); the label keeps its content";
+inline constexpr std::string_view kLineSize =
+    "A negative LineSize draws 1 dot wide, as does 0 (the thinnest line).";
+inline constexpr std::string_view kDestinationFails =
+    "when DestinationType is a null variant, which has no text";
+inline constexpr std::string_view kPaperOffsetFails =
+    "for -2147483648, whose magnitude does not fit (integer overflow); the stored value stays";
 }  // namespace detail
 
 inline constexpr std::array<Member, 55> kMembers = [] {
   using namespace detail;
   using namespace params;
+  namespace r = records;
   return std::array<Member, 55>{{
-      M(1, "BeginLabel", true, kSize),
-      M(4, "DrawText", false, kDrawText),
-      M(5, "DrawImage", true, kDrawImage),
-      M(6, "DrawRectangle", false, kShape),
-      M(8, "DrawBarcode", true, kDrawBarcode),
-      M(13, "DrawLine", true, kShape),
-      M(14, "DrawEllipse", true, kShape),
-      M(3, "SaveLabelToFile", true, kFileName),
-      M(7, "PreviewLabel", true),
-      Get(9, "Width"),
-      Get(10, "Height"),
-      M(2, "EZPrintLabel", true, kPrint),
-      M(11, "EZSetupDialog", true),
-      M(12, "EZSetupOptions", true, kSetup),
-      M(37, "DoForwardPaper", true, kFeed),
-      M(38, "DoBackupPaper", true, kFeed),
-      M(201, "DoCuttingPaper", true, kDestination),
-      M(202, "DoFormFeed", true, kDestination),
-      M(17, "WinPrint", true),
-      M(18, "WinPreview", true),
-      M(19, "WinBeginNewDocument", true),
-      M(20, "WinNewPage", true),
-      M(22, "WinAddCurrentLabel", true, kPosition),
-      M(23, "WinSetCustomPageSize", true, kCustomPage),
-      M(21, "WinDeleteCurrentPage", true),
-      M(24, "WinBeginUpdate", true),
-      M(25, "WinEndUpdate", true),
-      M(16, "WinLoadFromFile", true, kFileName),
-      M(26, "WinSaveToFile", true, kFileName),
-      M(27, "WinDrawText", true, kWinDrawText),
-      Get(28, "WinPageHeight"),
-      Get(29, "WinPageWidth"),
-      M(15, "WinSetPageSize", true, kPageSize),
-      Get(31, "Darkness"),
-      Put(31, "Darkness"),
-      Get(32, "LabelGap"),
-      Put(32, "LabelGap"),
-      Get(33, "PrintSpeed"),
-      Put(33, "PrintSpeed"),
-      Get(34, "PrinterType"),
-      Put(34, "PrinterType"),
-      Get(35, "ForwardPaper"),
-      Put(35, "ForwardPaper"),
-      Get(36, "BackupPaper"),
-      Put(36, "BackupPaper"),
-      Get(30, "Port"),
-      Put(30, "Port"),
-      Get(203, "ErrorDescription", ParamType::Variant),
-      Get(204, "ErrorType"),
-      M(205, "ErrorClear", false),
-      M(39, "About", false),
-      Get(206, "EnableLog"),
-      Put(206, "EnableLog"),
-      Get(207, "LogFile", ParamType::Variant),
-      Put(207, "LogFile", ParamType::Variant),
+      M(1, "BeginLabel", true, kSize,
+        {.summary = "Starts a new, white label of Width x Height mm and makes it the current "
+                    "label; everything drawn before is discarded. The size is also kept as the "
+                    "thermal printer's label size, which printing checks.",
+         .substitutes = "A Width of 0 or less becomes 30, a Height of 0 or less becomes 20.",
+         .fails = "when a size exceeds 268,435,455 mm; the printer then already holds the new "
+                  "size and the label is empty"}),
+      M(4, "DrawText", false, kDrawText,
+        {.summary = "Draws a block of black text into the box (Left, Top)-(Right, Bottom) over "
+                    "what the label shows, clipped to the box and turned counter-clockwise by "
+                    "Rotation. WordBreak = 1 wraps long lines at word boundaries, and WordWrap "
+                    "= 1 also lets a word be split. The font is FontSize points at 96 per inch, "
+                    "so 10 points are 13 dots high.",
+         .substitutes = "HAlign 1 left, 2 right, 3 centre, 4 justified; any other value first "
+                        "shows a message box with the value, then aligns left. VAlign 1 top, 2 "
+                        "bottom, 3 centre, any other top. Rotation is reduced modulo 360 with "
+                        "its sign kept (450 is 90). An unknown FontCharSet becomes 204.",
+         .records = r::kDrawText,
+         .clearing = "an earlier failure stays readable after it"}),
+      M(5, "DrawImage", true, kDrawImage,
+        {.summary = "Loads a BMP file, reduces it to black and white by the nearer colour, turns "
+                    "it clockwise by Rotation degrees and stretches it to fill (Left, Top)-"
+                    "(Right, Bottom) exactly, without keeping the aspect ratio. 90, 180 and 270 "
+                    "are exact turns and -360, 0, 360 and 720 none; any other angle, -90 "
+                    "included, enlarges the picture to hold it, with white corners.",
+         .records = r::kDrawImage}),
+      M(6, "DrawRectangle", false, kShape,
+        {.summary = "Draws the outline of the rectangle with corners (Left, Top) and (Right, "
+                    "Bottom) in black, LineSize dots wide; its inside keeps what was there. The "
+                    "corners may come in any order, and what lies off the label is cut off.",
+         .substitutes = kLineSize,
+         .fails = kCoordinatesFail,
+         .clearing = "an earlier failure stays readable after it"}),
+      M(8, "DrawBarcode", true, kDrawBarcode,
+        {.summary = "Draws one barcode of the symbology BarCodeType into (Left, Top)-(Right, "
+                    "Bottom), every module the same whole number of dots, turned "
+                    "counter-clockwise in quarter turns, with its text below when ShowText = 1 "
+                    "and without filling the background. A value the symbology refuses draws a "
+                    "hatched refusal mark instead and records nothing.",
+         .substitutes = "A BarCodeType outside 1-29 selects EAN 13. Rotation is truncated to a "
+                        "multiple of 90, so 45 draws upright. Characters below code 33 around "
+                        "BarCodeValue are removed. An unknown FontCharSet becomes 204.",
+         .records = r::kDrawBarcode}),
+      M(13, "DrawLine", true, kShape,
+        {.summary = "Draws a straight black line from (Left, Top) to (Right, Bottom), LineSize "
+                    "dots wide, so 8 is a line 1 mm wide.",
+         .substitutes = kLineSize,
+         .fails = kCoordinatesFail}),
+      M(14, "DrawEllipse", true, kShape,
+        {.summary = "Draws the outline of the ellipse inscribed in the rectangle (Left, Top)-"
+                    "(Right, Bottom), LineSize dots wide; its inside keeps what was there.",
+         .substitutes = kLineSize,
+         .fails = kCoordinatesFail}),
+      M(3, "SaveLabelToFile", true, kFileName,
+        {.summary = "Writes the label to FileName in the form its extension picks: .wmf a "
+                    "placeable Windows metafile, .bmp an 8-bit and .pcx a 1-bit black-and-white "
+                    "image of one pixel per dot. Any other name is written as an enhanced "
+                    "metafile with its extension made EMF (label.txt becomes label.EMF, label "
+                    "becomes label.EMF). An existing file is replaced.",
+         .substitutes = "A shortened extension picks the form it begins: .W and .WM the "
+                        "metafile, .B and .BM the bitmap, .P and .PC the PCX image, and a name "
+                        "ending in a bare dot the metafile.",
+         .records = r::kSaveLabel}),
+      M(7, "PreviewLabel", true, {},
+        {.summary = "Shows the label in a modal preview window with zoom, saving as WMF or EMF, "
+                    "the thermal setup dialog and printing to the current port, and returns "
+                    "when the window is closed. Without a display the window closes at once.",
+         .records = r::kPreview,
+         .fails = "when the window cannot be built"}),
+      Get(9, "Width", L,
+          {.summary = "The label's width in millimetres: its width in dots divided by 8, "
+                      "rounded to the nearest whole number, ties to even.",
+           .value = kMm}),
+      Get(10, "Height", L,
+          {.summary = "The label's height in millimetres: its height in dots divided by 8, "
+                      "rounded to the nearest whole number, ties to even.",
+           .value = kMm}),
+      M(2, "EZPrintLabel", true, kPrint,
+        {.summary = "Prints CopyCount copies of the label: renders it as a one-bit image at 8 "
+                    "dots per mm, builds the script of the current printer type (EZ2, EZ4 or "
+                    "CITIZEN521) and sends it to the destination that DestinationType and "
+                    "Destination name. With PORT the port becomes the stored port for later "
+                    "jobs; when logging is on, each job adds a line to the job log.",
+         .substitutes = "A CopyCount of 0 or less becomes 0: the script carries no image "
+                        "(EZ) or the quantity 0000 (Citizen).",
+         .records = r::kPrint,
+         .fails = kDestinationFails}),
+      M(11, "EZSetupDialog", true, {},
+        {.summary = "Opens the modal thermal printer setup dialog for printer type, port LPT1 "
+                    "to LPT5, darkness, gap, speed and paper offsets; \"Сохранить\" keeps the "
+                    "changes for this object and \"Отмена\" drops them. Without a display it "
+                    "closes at once, as if cancelled."}),
+      M(12, "EZSetupOptions", true, kSetup,
+        {.summary = "Sets six thermal settings in one call, in the order Darkness, LabelGap, "
+                    "PrintSpeed, PrinterType, ForwardPaper, BackupPaper, each by the rule of "
+                    "its property. It records no error of its own.",
+         .substitutes = "As the properties: Darkness outside 0-7 becomes 5, LabelGap outside "
+                        "0-29 becomes 2, PrintSpeed other than 1 or 2 becomes 2, PrinterType "
+                        "other than 2 or 3 becomes 1 (EZ2), paper offsets of a magnitude "
+                        "outside 1-29 become 0.",
+         .fails = "when ForwardPaper or BackupPaper is -2147483648; the settings before it "
+                  "are already applied"}),
+      M(37, "DoForwardPaper", true, kFeed,
+        {.summary = "Feeds the paper Value mm forward: sends ESC \"f\" and Value as two digits "
+                    "to the destination, the same for every printer type. Only the PORT and "
+                    "RAW destinations are accepted.",
+         .substitutes = "A Value outside 1-29 sends nothing and records nothing.",
+         .records = r::kSend,
+         .fails = kDestinationFails}),
+      M(38, "DoBackupPaper", true, kFeed,
+        {.summary = "Feeds the paper Value mm back: sends ESC \"R\" and Value as two digits to "
+                    "the destination, the same for every printer type. Only the PORT and RAW "
+                    "destinations are accepted.",
+         .substitutes = "A Value outside 1-29 sends nothing and records nothing.",
+         .records = r::kSend,
+         .fails = kDestinationFails}),
+      M(201, "DoCuttingPaper", true, kDestination,
+        {.summary = "Sends the cut command to the destination: ESC \"C\" for EZ2 and EZ4, STX "
+                    "\"V1\" CR LF STX \"o\" for CITIZEN521. Only the PORT and RAW destinations "
+                    "are accepted.",
+         .records = r::kSend,
+         .fails = kDestinationFails}),
+      M(202, "DoFormFeed", true, kDestination,
+        {.summary = "Sends a form feed to the destination: the byte FF (0x0C) for EZ2 and EZ4, "
+                    "STX \"F\" for CITIZEN521. Only the PORT and RAW destinations are accepted.",
+         .records = r::kSend,
+         .fails = kDestinationFails}),
+      M(17, "WinPrint", true, {},
+        {.summary = "Opens the print dialog for the page document (printer and page range) and "
+                    "prints the chosen pages with a progress window; it returns when printing "
+                    "is done or cancelled.",
+         .fails = "when the chosen printer cannot be used or the print job cannot be started"}),
+      M(18, "WinPreview", true, {},
+        {.summary = "Makes page 1 current and shows the page preview window without waiting; a "
+                    "window already shown comes to the front. The window zooms, turns pages, "
+                    "sets the paper, loads, saves and prints the document."}),
+      M(19, "WinBeginNewDocument", true, {},
+        {.summary = "Empties the page document: every page and every placed label goes, and one "
+                    "blank page remains as the current page. Paper and orientation stay.",
+         .records = r::kNewDocument}),
+      M(20, "WinNewPage", true, {},
+        {.summary = "Appends a blank page of the document's paper and orientation and makes it "
+                    "the current page."}),
+      M(22, "WinAddCurrentLabel", true, kPosition,
+        {.summary = "Places a copy of the label at its true size on the current page, its "
+                    "top-left corner (Left, Top) mm from the paper's top-left corner. Later "
+                    "drawing changes no page, and nothing checks that the label lies on the "
+                    "page.",
+         .records = r::kAddLabel}),
+      M(23, "WinSetCustomPageSize", true, kCustomPage,
+        {.summary = "Gives every page, and every page added later, the paper Custom with sides "
+                    "of PageWidth and PageHeight mm, then sets the orientation. Portrait puts "
+                    "the shorter side across and landscape the longer one, so the numbers give "
+                    "only the lengths of the sides.",
+         .substitutes = "Orientation 1 is portrait; every other value, 2 included, is "
+                        "landscape.",
+         .records = r::kPageSize}),
+      M(21, "WinDeleteCurrentPage", true, {},
+        {.summary = "Deletes the current page without asking; the page after it takes its "
+                    "number, or the page before it when it was the last. Deleting the only page "
+                    "leaves one blank page."}),
+      M(24, "WinBeginUpdate", true, {},
+        {.summary = "Opens one level of the update bracket: the page preview is not redrawn "
+                    "until the matching WinEndUpdate. Brackets nest."}),
+      M(25, "WinEndUpdate", true, {},
+        {.summary = "Closes one level of the update bracket; closing the outermost level redraws "
+                    "the page preview once. With no bracket open it does nothing."}),
+      M(16, "WinLoadFromFile", true, kFileName,
+        {.summary = "Replaces the page document with the one stored in FileName, a Quendrik "
+                    "document (.mxd); page 1 becomes current. The name is trimmed of blanks and "
+                    "control characters, and a damaged file leaves the open document untouched.",
+         .records = r::kLoad}),
+      M(26, "WinSaveToFile", true, kFileName,
+        {.summary = "Writes the whole page document, with paper, orientation, pages, labels "
+                    "and texts, to FileName as a Quendrik document. The name is trimmed and "
+                    "gets no extension added; the file is replaced only once the new one is "
+                    "complete.",
+         .records = r::kSave}),
+      M(27, "WinDrawText", true, kWinDrawText,
+        {.summary = "Writes Text as one line on the current page, its top-left corner (Left, "
+                    "Top) mm from the paper's top-left corner, in the font given.",
+         .substitutes = "An unknown FontCharSet becomes 204.",
+         .records = r::kWinDrawText}),
+      Get(28, "WinPageHeight", L,
+          {.summary = "The current page's height in millimetres, rounded to the nearest whole "
+                      "number with ties to even; 0 without a page printer.",
+           .value = kMm}),
+      Get(29, "WinPageWidth", L,
+          {.summary = "The current page's width in millimetres, rounded to the nearest whole "
+                      "number with ties to even; 0 without a page printer.",
+           .value = kMm}),
+      M(15, "WinSetPageSize", true, kPageSize,
+        {.summary = "Sets a named paper for every page and for the printer, then the "
+                    "orientation: 1 A3, 2 A4, 3 A5, 4 A6, 5 B5, 6 C5, 7 Legal, 8 Letter. "
+                    "Landscape exchanges width and height.",
+         .substitutes = "A PaperSize outside 1-8 becomes 2 (A4). Orientation 2 is landscape; "
+                        "every other value is portrait.",
+         .records = r::kPageSize}),
+      Get(31, "Darkness", L,
+          {.summary = "The print darkness step the next jobs use; 5 on a new object.",
+           .value = "darkness step 0-7"}),
+      Put(31, "Darkness", L,
+          {.summary = "Sets the print darkness step for the next jobs.",
+           .value = "darkness step 0-7",
+           .substitutes = "A value outside 0-7 stores 5."}),
+      Get(32, "LabelGap", L,
+          {.summary = "The gap between two labels on the roll; 2 mm on a new object.",
+           .value = kMm}),
+      Put(32, "LabelGap", L,
+          {.summary = "Sets the gap between two labels on the roll for the next jobs.",
+           .value = kMm,
+           .substitutes = "A value outside 0-29 stores 2."}),
+      Get(33, "PrintSpeed", L,
+          {.summary = "The print speed step the next jobs use; 2 on a new object.",
+           .value = "speed step 1 or 2"}),
+      Put(33, "PrintSpeed", L,
+          {.summary = "Sets the print speed step for the next jobs.",
+           .value = "speed step 1 or 2",
+           .substitutes = "A value other than 1 or 2 stores 2."}),
+      Get(34, "PrinterType", L,
+          {.summary = "The printer model whose command language the jobs use: 1 EZ2 (and BZB2), "
+                      "2 EZ4, 3 Citizen CLP-521; 1 on a new object.",
+           .value = "printer type code"}),
+      Put(34, "PrinterType", L,
+          {.summary = "Chooses the printer model for the next jobs. Labels for EZ2 may be at "
+                      "most 58 mm wide.",
+           .value = "printer type code",
+           .substitutes = "Any value other than 2 or 3 stores 1 (EZ2)."}),
+      Get(35, "ForwardPaper", L,
+          {.summary = "How far the paper is fed forward after each printed label; negative "
+                      "values feed it back. 0 on a new object.",
+           .value = kMm}),
+      Put(35, "ForwardPaper", L,
+          {.summary = "Sets how far the paper is fed forward after each printed label; a "
+                      "negative value feeds it back.",
+           .value = kMm,
+           .substitutes = "A value of a magnitude outside 1-29 stores 0.",
+           .fails = kPaperOffsetFails}),
+      Get(36, "BackupPaper", L,
+          {.summary = "How far the paper is fed back before each printed label; negative values "
+                      "feed it forward. 0 on a new object.",
+           .value = kMm}),
+      Put(36, "BackupPaper", L,
+          {.summary = "Sets how far the paper is fed back before each printed label; a negative "
+                      "value feeds it forward.",
+           .value = kMm,
+           .substitutes = "A value of a magnitude outside 1-29 stores 0.",
+           .fails = kPaperOffsetFails}),
+      Get(30, "Port", L,
+          {.summary = "The number of the parallel port the jobs go to: the stored port name "
+                      "after its first three characters, so LPT1 gives 1; 1 on a new object. A "
+                      "PORT job stores its own port name here.",
+           .value = "port number n of LPTn",
+           .fails = "when the name after its first three characters is not a whole number, as "
+                    "after a PORT job with an empty or non-numeric Destination"}),
+      Put(30, "Port", L,
+          {.summary = "Sets the port name to LPT followed by the number; the name maps to a "
+                      "device as the port mapping describes.",
+           .value = "port number n of LPTn",
+           .substitutes = "0 or less stores LPT1."}),
+      Get(203, "ErrorDescription", V,
+          {.summary = "The description of the failure last recorded, as a string variant; an "
+                      "empty string (still of string type) when there is none. Reading it "
+                      "changes nothing.",
+           .value = "text"}),
+      Get(204, "ErrorType", L,
+          {.summary = "0 when no failure is recorded, 1 when an operation recorded one, 2 when "
+                      "the object was created on a system without installed printers. Type 2 "
+                      "comes with the description \"в системе не найдены установленные "
+                      "принтеры, методы печати на windows принтер будут недоступны\", and the "
+                      "first operation that clears the error state removes it.",
+           .value = "error type 0, 1 or 2"}),
+      M(205, "ErrorClear", false, {},
+        {.summary = "Empties the error state: ErrorType becomes 0 and ErrorDescription an empty "
+                    "string.",
+         .clearing = "its work is the clearing"}),
+      M(39, "About", false, {},
+        {.summary = "Shows the modal about box \"Quendrik - О Программе ...\" with the version, "
+                    "and returns when it is closed. A box that cannot be shown is not "
+                    "reported; without a display it is written to standard error."}),
+      Get(206, "EnableLog", L,
+          {.summary = "1 when every job writes a line to the job log LogFile, else 0; 0 on a new "
+                      "object.",
+           .value = kFlag}),
+      Put(206, "EnableLog", L,
+          {.summary = "Switches the job log on; once on, it stays on for the life of the "
+                      "object. Each job then appends one line to LogFile, as the job log under "
+                      "destinations describes.",
+           .value = kFlag,
+           .substitutes = "Any value other than 0 stores 1; 0 changes nothing."}),
+      Get(207, "LogFile", V,
+          {.summary = "The file name of the job log, as a string variant; empty on a new object.",
+           .value = kFile}),
+      Put(207, "LogFile", V,
+          {.summary = "Sets the file name of the job log, as given: neither trimmed nor checked. "
+                      "A log that cannot be written is recorded by the job, which still goes out.",
+           .value = kFile,
+           .fails = "for a null variant, which has no text; the stored name stays"}),
   }};
 }();
+
+// Every row carries its reference text, every parameter and every property value a unit.
+consteval bool EveryMemberDescribed() {
+  for (const Member& m : kMembers) {
+    if (m.doc.summary.empty()) return false;
+    if (m.kind != MemberKind::Method && m.doc.value.empty()) return false;
+    for (const Param& p : m.params)
+      if (p.unit.empty()) return false;
+    for (const RecordedError& e : m.doc.records)
+      if ((e.text.empty() && e.followed.empty()) || e.when.empty()) return false;
+  }
+  return true;
+}
+static_assert(EveryMemberDescribed(), "a member of ILabelImage lacks its reference text");
 
 // Whether the named member clears the error state first (properties never do). Evaluated at
 // compile time, so a misspelt name does not build.
