@@ -1,0 +1,46 @@
+"""The built library and the quendrik host, reached as a Python program and a script host reach
+them. CORVANTILE_LIBRARY and QUENDRIK_PATH name them (CTest sets both); each test gets a private
+classes root."""
+
+import os
+import subprocess
+import sys
+
+import pytest
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), os.pardir, os.pardir))
+BUILD = os.path.join(ROOT, "build", "bin")
+LIBRARY = os.environ.get("CORVANTILE_LIBRARY") or os.path.join(BUILD, "libcorvantile.so")
+QUENDRIK = os.environ.get("QUENDRIK_PATH") or os.path.join(BUILD, "quendrik")
+
+# Windows close at once and message boxes go to standard error, here and in every child.
+os.environ.setdefault("QUENDRIK_UI", "headless")
+if not os.environ.get("PYTHONPATH"):
+    sys.path.insert(0, os.path.join(ROOT, "python"))
+
+import corvantile  # noqa: E402
+
+
+@pytest.fixture(autouse=True)
+def private_registry(tmp_path, monkeypatch):
+    """A classes root of the test's own: the user's file and no system-wide one."""
+    monkeypatch.setenv("QUENDRIK_REGISTRY", str(tmp_path / "classes.ini"))
+    monkeypatch.setenv("XDG_CONFIG_DIRS", str(tmp_path / "xdg"))
+    return tmp_path / "classes.ini"
+
+
+@pytest.fixture
+def label():
+    with corvantile.Dispatch("Corvantile.LabelImage", library=LIBRARY) as obj:
+        yield obj
+
+
+def quendrik(*args, env=None, cwd=None):
+    """Runs the host; the completed process with its output as text."""
+    return subprocess.run([QUENDRIK, *args], capture_output=True, text=True, env=env, cwd=cwd,
+                          timeout=60)
+
+
+def register(library=LIBRARY, env=None):
+    r = quendrik("--library", library, "--register", env=env)
+    assert r.returncode == 0, r.stderr
