@@ -11,6 +11,8 @@ packages=(
   netpbm poppler-utils emf2svg libwmf-bin librsvg2-bin python3-pil zint zxing-cpp-tools
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  lintian help2man dpkg-dev fakeroot file groff-base
+  python3-pytest
 )
 
 missing=()

@@ -1,11 +1,11 @@
-#include "client/AutomationClient.h"
-
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <QString>
 #include <climits>
+#include <filesystem>
 
+#include "corvantile/Client.h"
 #include "platform/Codec.h"
 #include "platform/Guid.h"
 #include "platform/Registry.h"
@@ -100,7 +100,7 @@ std::optional<std::string> ResolveProgId(std::string_view progId, std::string& e
   auto clsid = root.defaultValue(id + "\\Clsid");
   if (!clsid || !ParseGuid(clsid->toStdString())) {
     error = "class " + std::string(progId) + " is not registered (" +
-            ClassesRoot::FilePath().toStdString() + ")";
+            ClassesRoot::SearchPath().join(", ").toStdString() + ")";
     return std::nullopt;
   }
   auto server = root.defaultValue("CLSID\\" + *clsid + "\\InprocServer32");
@@ -114,9 +114,17 @@ std::optional<std::string> ResolveProgId(std::string_view progId, std::string& e
 std::string LibraryBesideProgram() {
   char self[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "libcorvantile.so";
-  std::string path(self, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/') + 1) + "libcorvantile.so";
+  if (n <= 0) return "libcorvantile.so.1";
+  std::filesystem::path program(std::string(self, static_cast<size_t>(n)));
+  std::filesystem::path beside = program.parent_path() / "libcorvantile.so";
+  std::error_code ignored;
+  if (std::filesystem::exists(beside, ignored)) return beside.string();
+  // Installed, the library sits in the library folder of the same prefix. Its SONAME names it,
+  // so a registration made from here survives upgrades; the path is kept as written (not
+  // resolved through links) for the same reason.
+  return (program.parent_path() / CORVANTILE_LIBDIR_FROM_BINDIR / "libcorvantile.so.1")
+      .lexically_normal()
+      .string();
 }
 
 }  // namespace corvantile::host

@@ -1,0 +1,118 @@
+# What `cmake --install` puts beside the targets' own rules (src/, hosts/): the public headers,
+# the CMake package, the pkg-config file, the manual pages, the documentation with the examples,
+# the Python module and the Debian copyright and changelog of each package. Components:
+#   runtime  libcorvantile.so.1, libcorvantile-client.so.1
+#   host     quendrik, its manual page, the call-script examples
+#   dev      headers, CMake package, pkg-config file, the .so links, the interface reference
+#   python   the corvantile module and its examples
+include(CMakePackageConfigHelpers)
+
+set(CORVANTILE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Corvantile)
+set(CORVANTILE_PYTHON_DIR lib/python3/dist-packages
+    CACHE PATH "Folder of the Python module, relative to the prefix (Debian's layout by default)")
+set(CORVANTILE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/corvantile)
+set(CORVANTILE_PACKAGE_MAINTAINER "Morvexant <packages@morvexant.example>"
+    CACHE STRING "Maintainer of the Debian packages and author of their changelog")
+
+# Each Debian package: component, package name.
+set(CORVANTILE_DEB_PACKAGES runtime libcorvantile1 host quendrik dev libcorvantile-dev)
+if(EXISTS ${PROJECT_SOURCE_DIR}/python/corvantile/__init__.py)
+  list(APPEND CORVANTILE_DEB_PACKAGES python python3-corvantile)
+endif()
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/corvantile
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev FILES_MATCHING PATTERN "*.h")
+
+# The CMake package: Corvantile::corvantile (the server) and Corvantile::client.
+install(EXPORT CorvantileTargets NAMESPACE Corvantile:: DESTINATION ${CORVANTILE_CMAKE_DIR}
+        COMPONENT dev)
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/CorvantileConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/CorvantileConfig.cmake INSTALL_DESTINATION ${CORVANTILE_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/CorvantileConfigVersion.cmake
+  VERSION ${CORVANTILE_RELEASE} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/CorvantileConfig.cmake
+              ${PROJECT_BINARY_DIR}/CorvantileConfigVersion.cmake
+        DESTINATION ${CORVANTILE_CMAKE_DIR} COMPONENT dev)
+
+# The pkg-config file names the prefix it is installed under (cmake --install --prefix, or /usr
+# inside the Debian packages), so it is written when installing.
+install(CODE "
+  set(CORVANTILE_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  set(CORVANTILE_PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
+  set(CORVANTILE_PC_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+  set(CORVANTILE_RELEASE \"${CORVANTILE_RELEASE}\")
+  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/corvantile.pc.in\"
+                 \"${PROJECT_BINARY_DIR}/pkgconfig/corvantile.pc\" @ONLY)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\"
+       TYPE FILE FILES \"${PROJECT_BINARY_DIR}/pkgconfig/corvantile.pc\")
+" COMPONENT dev)
+
+# quendrik(1) from its own --help; the version comes from here, not from a loaded library.
+find_program(HELP2MAN_EXECUTABLE help2man)
+if(HELP2MAN_EXECUTABLE)
+  set(quendrik_man ${PROJECT_BINARY_DIR}/man/quendrik.1)
+  add_custom_command(OUTPUT ${quendrik_man}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND ${CMAKE_COMMAND} -E env QUENDRIK_UI=headless
+            ${HELP2MAN_EXECUTABLE} --no-info --no-discard-stderr
+            --version-string=${CORVANTILE_RELEASE}
+            "--name=run call scripts against the Corvantile label library"
+            --include=${CMAKE_CURRENT_LIST_DIR}/quendrik.h2m
+            --output=${quendrik_man} $<TARGET_FILE:quendrik>
+    COMMAND gzip -9nf ${quendrik_man}
+    DEPENDS quendrik ${CMAKE_CURRENT_LIST_DIR}/quendrik.h2m
+    COMMENT "Generating the manual page quendrik(1)"
+    VERBATIM)
+  add_custom_target(quendrik_man ALL DEPENDS ${quendrik_man}.gz)
+  install(FILES ${quendrik_man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT host)
+else()
+  message(WARNING "help2man was not found: the manual page quendrik(1) is not built")
+endif()
+
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CORVANTILE_DOC_DIR} COMPONENT host)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CORVANTILE_DOC_DIR}/examples
+        COMPONENT host FILES_MATCHING PATTERN "*.qs" PATTERN "*.bmp" PATTERN "python" EXCLUDE)
+if(EXISTS ${PROJECT_SOURCE_DIR}/examples/python)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/python DESTINATION ${CORVANTILE_DOC_DIR}/examples
+          COMPONENT python FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)
+endif()
+
+if(EXISTS ${PROJECT_SOURCE_DIR}/python/corvantile/__init__.py)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/corvantile DESTINATION ${CORVANTILE_PYTHON_DIR}
+          COMPONENT python FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)
+endif()
+
+# The interface reference, when its generator is part of the build: corvantile(3) and
+# reference.md. Looked for once every directory has defined its targets.
+function(corvantile_install_reference)
+  if(NOT TARGET corvantile_reference)
+    return()
+  endif()
+  set(doc ${PROJECT_BINARY_DIR}/doc)
+  add_custom_command(OUTPUT ${doc}/corvantile.3.gz
+    COMMAND gzip -9nc ${doc}/corvantile.3 > ${doc}/corvantile.3.gz
+    DEPENDS corvantile_reference ${doc}/corvantile.3
+    VERBATIM)
+  add_custom_target(corvantile_reference_man ALL DEPENDS ${doc}/corvantile.3.gz)
+  install(FILES ${doc}/corvantile.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT dev)
+  install(FILES ${doc}/reference.md DESTINATION ${CORVANTILE_DOC_DIR} COMPONENT dev)
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL corvantile_install_reference)
+
+# /usr/share/doc/<package>/copyright (machine-readable; Debian policy has the license text
+# itself referred to in /usr/share/common-licenses) and changelog.gz.
+set(CORVANTILE_COPYRIGHT "2026 Morvexant" CACHE STRING "Copyright notice of the Debian packages")
+set(debian_doc ${PROJECT_BINARY_DIR}/debian-doc)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in ${debian_doc}/copyright @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${debian_doc}/changelog @ONLY)
+add_custom_command(OUTPUT ${debian_doc}/changelog.gz
+  COMMAND gzip -9nc ${debian_doc}/changelog > ${debian_doc}/changelog.gz
+  DEPENDS ${debian_doc}/changelog
+  VERBATIM)
+add_custom_target(corvantile_debian_changelog ALL DEPENDS ${debian_doc}/changelog.gz)
+set(packages ${CORVANTILE_DEB_PACKAGES})
+while(packages)
+  list(POP_FRONT packages component package)
+  install(FILES ${debian_doc}/copyright ${debian_doc}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+endwhile()

@@ -1,0 +1,232 @@
+#!/usr/bin/env bash
+# The project as others get it. Installs the build into a temporary prefix, registers the server
+# from there, builds host programs against the prefix through the CMake package and through
+# pkg-config and runs them; then builds the Debian packages and checks their files, control
+# fields and maintainer scripts with dpkg-deb, and that lintian reports no errors.
+#   packaging_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+source_dir=$2
+tmp=$(mktemp -d /tmp/corvantile-packaging.XXXXXX)
+trap 'rm -rf "$tmp"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+# Runs a command whose output goes to a log, shown only when it fails.
+logged() {
+  local log=$1
+  shift
+  local status=0
+  "$@" >"$log" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || { cat "$log" >&2; fail "$* exited with $status"; }
+}
+expect_equal() {  # what, expected, actual
+  [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"
+}
+expect_contains() {  # what, needle, haystack
+  case "$3" in
+    *"$2"*) ;;
+    *) fail "$1: '$2' not found in: $3" ;;
+  esac
+}
+
+for tool in dpkg-deb dpkg-architecture lintian pkg-config readelf; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
+done
+release=1.6.0
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+arch=$(dpkg --print-architecture)
+libdir=lib/$multiarch
+prefix=$tmp/prefix
+has_python=false
+if [ -f "$source_dir/python/corvantile/__init__.py" ]; then has_python=true; fi
+
+echo "== cmake --install into $prefix"
+logged "$tmp/install.log" cmake --install "$build" --prefix "$prefix"
+installed=(
+  "bin/quendrik"
+  "$libdir/libcorvantile.so.$release" "$libdir/libcorvantile.so.1" "$libdir/libcorvantile.so"
+  "$libdir/libcorvantile-client.so.$release" "$libdir/libcorvantile-client.so.1"
+  "$libdir/libcorvantile-client.so"
+  "include/corvantile/com.h" "include/corvantile/ComPtr.h" "include/corvantile/LabelImage.h"
+  "include/corvantile/Client.h"
+  "$libdir/cmake/Corvantile/CorvantileConfig.cmake"
+  "$libdir/cmake/Corvantile/CorvantileConfigVersion.cmake"
+  "$libdir/cmake/Corvantile/CorvantileTargets.cmake"
+  "$libdir/pkgconfig/corvantile.pc"
+  "share/man/man1/quendrik.1.gz"
+  "share/doc/corvantile/README.md"
+  "share/doc/corvantile/examples/sample_label.qs" "share/doc/corvantile/examples/logo.bmp"
+)
+$has_python && installed+=("lib/python3/dist-packages/corvantile/__init__.py")
+for f in "${installed[@]}"; do
+  [ -e "$prefix/$f" ] || fail "cmake --install did not install $f"
+done
+expect_equal "SONAME of libcorvantile" "[libcorvantile.so.1]" \
+  "$(readelf -d "$prefix/$libdir/libcorvantile.so.$release" | sed -n 's/.*(SONAME).*: //p')"
+expect_equal "SONAME of libcorvantile-client" "[libcorvantile-client.so.1]" \
+  "$(readelf -d "$prefix/$libdir/libcorvantile-client.so.$release" | sed -n 's/.*(SONAME).*: //p')"
+expect_equal "prefix of corvantile.pc" "prefix=$prefix" \
+  "$(grep '^prefix=' "$prefix/$libdir/pkgconfig/corvantile.pc")"
+# The page is what man shows: the usage of the options of the host.
+expect_contains "quendrik(1)" "--register" "$(zcat "$prefix/share/man/man1/quendrik.1.gz")"
+
+echo "== register the installed server in a private classes root"
+export QUENDRIK_UI=headless
+export QUENDRIK_REGISTRY=$tmp/classes.ini
+export XDG_CONFIG_DIRS=$tmp/xdg  # never the machine's own classes root
+export LD_LIBRARY_PATH=$prefix/$libdir
+logged "$tmp/register.log" "$prefix/bin/quendrik" --register
+installed_library=$prefix/$libdir/libcorvantile.so.1
+expect_contains "the registration" "InprocServer32\\Default=$installed_library" \
+  "$(cat "$QUENDRIK_REGISTRY")"
+
+echo "== host programs built against the prefix"
+logged "$tmp/consumer-configure.log" cmake -S "$source_dir/tests/packaging/consumer" \
+  -B "$tmp/consumer" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix"
+logged "$tmp/consumer-build.log" cmake --build "$tmp/consumer"
+export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
+read -r -a pc_flags <<<"$(pkg-config --cflags --libs corvantile)"
+logged "$tmp/pkg-config-build.log" c++ -Wall -Werror -o "$tmp/label_pkg_config" \
+  "$source_dir/tests/packaging/consumer/label_direct.cpp" "${pc_flags[@]}"
+expect_contains "libraries of the pkg-config program" "$installed_library" \
+  "$(ldd "$tmp/label_pkg_config")"
+
+expect_equal "label_by_progid (CMake, Corvantile::client)" $'58\n'"$installed_library" \
+  "$("$tmp/consumer/label_by_progid")"
+expect_equal "label_direct (CMake, Corvantile::corvantile)" 58 "$("$tmp/consumer/label_direct")"
+expect_equal "label_direct (pkg-config)" 58 "$("$tmp/label_pkg_config")"
+if $has_python; then
+  expect_equal "the installed Python module" 58 "$(PYTHONPATH=$prefix/lib/python3/dist-packages \
+    /usr/bin/python3 -c 'import corvantile
+label = corvantile.Dispatch("Corvantile.LabelImage")
+label.BeginLabel(58, 40)
+print(label.Width)')"
+fi
+unset LD_LIBRARY_PATH PKG_CONFIG_PATH
+
+echo "== Debian packages"
+logged "$tmp/cpack.log" cpack --config "$build/CPackConfig.cmake" -B "$tmp/debs"
+deb() { echo "$tmp/debs/${1}_${release}_${2:-$arch}.deb"; }
+packages=(libcorvantile1 quendrik libcorvantile-dev)
+$has_python && packages+=(python3-corvantile)
+declare -A package_arch=([python3-corvantile]=all)
+for p in "${packages[@]}"; do
+  file=$(deb "$p" "${package_arch[$p]:-}")
+  [ -f "$file" ] || fail "cpack did not build $(basename "$file"): $(ls "$tmp/debs")"
+  expect_equal "Package of $p" "$p" "$(dpkg-deb -f "$file" Package)"
+  expect_equal "Version of $p" "$release" "$(dpkg-deb -f "$file" Version)"
+  expect_equal "Architecture of $p" "${package_arch[$p]:-$arch}" "$(dpkg-deb -f "$file" Architecture)"
+  expect_equal "Source of $p" corvantile "$(dpkg-deb -f "$file" Source)"
+  [ -n "$(dpkg-deb -f "$file" Maintainer)" ] || fail "$p has no maintainer"
+  contents=$(dpkg-deb -c "$file")
+  for doc in copyright changelog.gz; do
+    expect_contains "files of $p" "./usr/share/doc/$p/$doc" "$contents"
+  done
+  copyright=$(dpkg-deb --fsys-tarfile "$file" | tar -xO "./usr/share/doc/$p/copyright")
+  expect_contains "copyright of $p" "License: Apache-2.0" "$copyright"
+  expect_contains "copyright of $p" "/usr/share/common-licenses/Apache-2.0" "$copyright"
+done
+
+# Files each package must hold (a trailing @ marks a symbolic link), and files or folders (a
+# trailing /) it must not hold.
+lib=./usr/$libdir
+declare -A holds=(
+  [libcorvantile1]="$lib/libcorvantile.so.$release $lib/libcorvantile.so.1@
+    $lib/libcorvantile-client.so.$release $lib/libcorvantile-client.so.1@"
+  [quendrik]="./usr/bin/quendrik ./usr/share/man/man1/quendrik.1.gz
+    ./usr/share/doc/corvantile/examples/sample_label.qs ./usr/share/doc/corvantile/README.md"
+  [libcorvantile-dev]="./usr/include/corvantile/LabelImage.h ./usr/include/corvantile/Client.h
+    ./usr/include/corvantile/com.h ./usr/include/corvantile/ComPtr.h
+    $lib/libcorvantile.so@ $lib/libcorvantile-client.so@
+    $lib/cmake/Corvantile/CorvantileConfig.cmake $lib/cmake/Corvantile/CorvantileConfigVersion.cmake
+    $lib/cmake/Corvantile/CorvantileTargets.cmake $lib/pkgconfig/corvantile.pc"
+  [python3-corvantile]="./usr/lib/python3/dist-packages/corvantile/__init__.py"
+)
+declare -A lacks=(
+  [libcorvantile1]="$lib/libcorvantile.so ./usr/include/ ./usr/bin/"
+  [quendrik]="./usr/lib/ ./usr/include/"
+  [libcorvantile-dev]="$lib/libcorvantile.so.1 ./usr/bin/"
+  [python3-corvantile]="./usr/bin/ $lib/"
+)
+for p in "${packages[@]}"; do
+  listing=$(dpkg-deb -c "$(deb "$p" "${package_arch[$p]:-}")")
+  paths=$(awk '{ print $6 }' <<<"$listing")
+  links=$(awk '$7 == "->" { print $6 }' <<<"$listing")
+  for entry in ${holds[$p]}; do
+    if [[ $entry == *@ ]]; then
+      grep -qxF -- "${entry%@}" <<<"$links" || fail "$p has no symbolic link ${entry%@}"
+    else
+      grep -qxF -- "$entry" <<<"$paths" || fail "$p does not hold $entry"
+    fi
+  done
+  for entry in ${lacks[$p]}; do
+    if awk -v w="$entry" '(w ~ /\/$/ ? index($0, w) == 1 : $0 == w) { found = 1 }
+                          END { exit !found }' <<<"$paths"; then
+      fail "$p holds $entry"
+    fi
+  done
+done
+
+control() { dpkg-deb -f "$(deb "$1" "${package_arch[$1]:-}")" Depends; }
+for needed in libc6 libqt6core6 libqt6widgets6 libcups2; do
+  expect_contains "Depends of libcorvantile1 (dpkg-shlibdeps)" "$needed" "$(control libcorvantile1)"
+done
+expect_contains "Depends of quendrik" "libcorvantile1 (= $release)" "$(control quendrik)"
+expect_contains "Depends of quendrik (dpkg-shlibdeps)" "libqt6core6" "$(control quendrik)"
+expect_contains "Depends of libcorvantile-dev" "libcorvantile1 (= $release)" \
+  "$(control libcorvantile-dev)"
+if $has_python; then
+  expect_contains "Depends of python3-corvantile" "python3" "$(control python3-corvantile)"
+  expect_contains "Depends of python3-corvantile" "libcorvantile1" "$(control python3-corvantile)"
+fi
+
+# The control area: the library's shlibs and ldconfig trigger; the host's registration.
+dpkg-deb -e "$(deb libcorvantile1)" "$tmp/control-runtime"
+expect_contains "shlibs of libcorvantile1" "libcorvantile 1 libcorvantile1 (>= $release)" \
+  "$(cat "$tmp/control-runtime/shlibs")"
+expect_contains "shlibs of libcorvantile1" "libcorvantile-client 1 libcorvantile1 (>= $release)" \
+  "$(cat "$tmp/control-runtime/shlibs")"
+expect_contains "triggers of libcorvantile1" "activate-noawait ldconfig" \
+  "$(cat "$tmp/control-runtime/triggers")"
+dpkg-deb -e "$(deb quendrik)" "$tmp/control-host"
+for script in postinst prerm postrm; do
+  [ -x "$tmp/control-host/$script" ] || fail "quendrik has no executable $script"
+  sh -n "$tmp/control-host/$script" || fail "the $script of quendrik is not valid sh"
+done
+expect_contains "postinst of quendrik" \
+  "quendrik --library /usr/$libdir/libcorvantile.so.1 --register --system" \
+  "$(cat "$tmp/control-host/postinst")"
+expect_contains "prerm of quendrik" \
+  "quendrik --library /usr/$libdir/libcorvantile.so.1 --unregister --system" \
+  "$(cat "$tmp/control-host/prerm")"
+expect_contains "postrm of quendrik" "/etc/xdg/Morvexant/ClassesRoot.ini" \
+  "$(cat "$tmp/control-host/postrm")"
+# Inside the package the pkg-config file names the system prefix.
+expect_equal "prefix of the packaged corvantile.pc" "prefix=/usr" \
+  "$(dpkg-deb --fsys-tarfile "$(deb libcorvantile-dev)" | tar -xO "$lib/pkgconfig/corvantile.pc" |
+    grep '^prefix=')"
+
+debs=()
+for p in "${packages[@]}"; do debs+=("$(deb "$p" "${package_arch[$p]:-}")"); done
+
+echo "== install, remove and purge the packages in a private mount namespace"
+# Needs root and overlay mounts in a mount namespace; elsewhere the stage is skipped.
+mkdir -p "$tmp/probe/lower" "$tmp/probe/upper" "$tmp/probe/work" "$tmp/probe/merged"
+if [ "$(id -u)" -eq 0 ] && unshare -m mount -t overlay overlay -o \
+  "lowerdir=$tmp/probe/lower,upperdir=$tmp/probe/upper,workdir=$tmp/probe/work" \
+  "$tmp/probe/merged" 2>/dev/null; then
+  unshare -m bash "$(dirname "$0")/dpkg_cycle.sh" "$tmp/dpkg" "${debs[@]}"
+else
+  echo "skipped: overlay mounts in a mount namespace are not available"
+fi
+
+echo "== lintian"
+lintian --tag-display-limit 0 "${debs[@]}" >"$tmp/lintian.log" 2>&1 || true
+cat "$tmp/lintian.log"
+if grep -q '^E:' "$tmp/lintian.log"; then
+  fail "lintian reports errors"
+fi
+echo "packaging: all checks passed"
