@@ -16,10 +16,11 @@ work=$build/fuzz-corpus/$name
 findings=$build/fuzz-findings/$name
 mkdir -p "$work" "$findings"
 log=$findings/last-run.log
-# One process; inputs above 4 KiB teach these targets nothing new.
+# One process; inputs above 4 KiB teach these targets nothing new. Paths are absolute: the
+# dispatch target works in a folder of its own.
 status=0
 "$target" -max_total_time="$seconds" -max_len=4096 -timeout=25 -rss_limit_mb=3072 \
-  -artifact_prefix="$findings/" -print_final_stats=1 "$work" "fuzz/corpus/$name" \
+  -artifact_prefix="$findings/" -print_final_stats=1 "$work" "$PWD/fuzz/corpus/$name" \
   > "$log" 2>&1 || status=$?
 grep -E '^#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb' "$log" |
   sed "s/^/fuzz_$name: /" || true
