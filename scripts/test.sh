@@ -12,7 +12,10 @@ source scripts/build-dir.sh
 (cd "$build_dir" && QUENDRIK_UI=headless ctest --output-on-failure --timeout 300 -j "$(nproc)")
 
 sanitize_dir=$(realpath -m -- "${SANITIZE_BUILD_DIR:-build-sanitize}")
-CC=clang CXX=clang++ cmake -S . -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# Unoptimised, with minimal debug information: half the compile time of -O2 -g, which is most of
+# this pass on two cores; the sanitizers' reports still name functions, files and lines.
+CC=clang CXX=clang++ cmake -S . -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
+  -DCMAKE_CXX_FLAGS_SANITIZE="-O0 -g1" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
   -DCORVANTILE_SANITIZE=ON -DCORVANTILE_FUZZ=ON -DCORVANTILE_BENCHMARKS=OFF > /dev/null
 cmake --build "$sanitize_dir" -j "$(nproc)"
 (
