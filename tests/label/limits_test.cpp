@@ -2,6 +2,7 @@
 // needs the raster refuses them cleanly, before it allocates anything of that size; the vector
 // forms keep to their own range rules.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -56,6 +57,9 @@ class AddressSpaceBudget {
  public:
   explicit AddressSpaceBudget(rlim_t bytes) {
     if (kSanitized) return;
+    // Every new thread would otherwise reserve a malloc arena of 64 MiB of address space, and Qt
+    // starts a thread a core when it paints: on a many-core machine that alone passes the budget.
+    mallopt(M_ARENA_MAX, 1);
     std::ifstream statm("/proc/self/statm");
     rlim_t pages = 0;
     statm >> pages;
