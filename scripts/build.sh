@@ -2,6 +2,8 @@
 # Configures and builds everything into build/ (BUILD_DIR overrides).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# ccache rewrites paths below the checkout to relative ones, so a fresh clone hits the cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 source scripts/build-dir.sh
 # ccache keeps compiled objects across clones and build folders of this machine.
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -6,6 +6,8 @@
 # are kept, so a second run builds only what changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# ccache rewrites paths below the checkout to relative ones, so a fresh clone hits the cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 bash scripts/install-deps.sh
 bash scripts/build.sh
 source scripts/build-dir.sh
