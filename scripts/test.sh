@@ -8,6 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # ccache rewrites paths below the checkout to relative ones, so a fresh clone hits the cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+# Debug information would otherwise tie every object to the folder it was compiled in.
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 bash scripts/install-deps.sh
 bash scripts/build.sh
 source scripts/build-dir.sh
