@@ -2,3 +2,11 @@
 #pragma once
 
 #include "corvantile/Client.h"
+
+namespace corvantile::host {
+
+// What Invoke's own result codes mean, with the argument at fault counted from 1 (0: unknown);
+// the one wording of the C++ client and quendrik.
+std::string InvokeFailureText(HRESULT hr, uint32_t argument);
+
+}  // namespace corvantile::host

@@ -32,33 +32,6 @@ const char* KindName(Value::Kind kind) {
                   KindName(from) + " to " + to);
 }
 
-// What Invoke's own result codes mean, with the argument at fault counted from 1.
-std::string CodeText(HRESULT hr, uint32_t argument) {
-  std::string which = argument > 0 ? std::to_string(argument) : std::string("?");
-  switch (hr) {
-    case DISP_E_BADPARAMCOUNT:
-      return "wrong number of arguments";
-    case DISP_E_TYPEMISMATCH:
-      return "type mismatch in argument " + which;
-    case DISP_E_OVERFLOW:
-      return "argument " + which + " is out of range";
-    case DISP_E_PARAMNOTOPTIONAL:
-      return "argument " + which + " is missing";
-    case DISP_E_MEMBERNOTFOUND:
-      return "the member cannot be used this way";
-    case DISP_E_UNKNOWNNAME:
-      return "unknown member";
-    case DISP_E_NONAMEDARGS:
-    case DISP_E_PARAMNOTFOUND:
-      return "named arguments are not supported";
-    default: {
-      char text[48];
-      std::snprintf(text, sizeof text, "failed with code 0x%08X", static_cast<unsigned>(hr));
-      return text;
-    }
-  }
-}
-
 void ToVariant(const Ole& ole, const Value& value, VARIANT& v) {
   switch (value.kind()) {
     case Value::Kind::Empty:
@@ -138,6 +111,32 @@ Value FromVariant(const Ole& ole, VARIANT& v) {
 }
 
 }  // namespace
+
+std::string InvokeFailureText(HRESULT hr, uint32_t argument) {
+  std::string which = argument > 0 ? std::to_string(argument) : std::string("?");
+  switch (hr) {
+    case DISP_E_BADPARAMCOUNT:
+      return "wrong number of arguments";
+    case DISP_E_TYPEMISMATCH:
+      return "type mismatch in argument " + which;
+    case DISP_E_OVERFLOW:
+      return "argument " + which + " is out of range";
+    case DISP_E_PARAMNOTOPTIONAL:
+      return "argument " + which + " is missing";
+    case DISP_E_MEMBERNOTFOUND:
+      return "the member cannot be used this way";
+    case DISP_E_UNKNOWNNAME:
+      return "unknown member";
+    case DISP_E_NONAMEDARGS:
+    case DISP_E_PARAMNOTFOUND:
+      return "named arguments are not supported";
+    default: {
+      char text[48];
+      std::snprintf(text, sizeof text, "failed with code 0x%08X", static_cast<unsigned>(hr));
+      return text;
+    }
+  }
+}
 
 Error::Error(HRESULT code, std::string member, std::string description, std::string source,
              uint32_t argument)
@@ -264,7 +263,7 @@ DISPID Object::Id(std::string_view member) {
   OLECHAR* names[] = {name.data()};
   DISPID id = DISPID_UNKNOWN;
   HRESULT hr = object_->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
-  if (FAILED(hr)) throw Error(hr, std::string(member), CodeText(hr, 0));
+  if (FAILED(hr)) throw Error(hr, std::string(member), InvokeFailureText(hr, 0));
   return id;
 }
 
@@ -319,10 +318,11 @@ Value Object::Invoke(std::string_view member, uint16_t flags, const std::vector<
     ole.SysFreeString(exception.bstrDescription);
     ole.SysFreeString(exception.bstrHelpFile);
     HRESULT code = exception.scode != 0 ? exception.scode : hr;
-    if (description.empty()) description = CodeText(code, argument);
+    if (description.empty()) description = InvokeFailureText(code, argument);
     throw Error(code, std::string(member), description, source, argument);
   }
-  if (FAILED(hr)) throw Error(hr, std::string(member), CodeText(hr, argument), {}, argument);
+  if (FAILED(hr))
+    throw Error(hr, std::string(member), InvokeFailureText(hr, argument), {}, argument);
   return FromVariant(ole, result.get());
 }
 

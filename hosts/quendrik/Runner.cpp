@@ -8,31 +8,9 @@
 namespace corvantile::host {
 namespace {
 
+// Invoke counts the argument at fault from the last one.
 std::string CodeText(HRESULT hr, uint32_t argument, size_t count) {
-  // Positions in the argument array count from the last argument.
-  std::string which = argument < count ? std::to_string(count - argument) : std::string("?");
-  switch (hr) {
-    case DISP_E_BADPARAMCOUNT:
-      return "wrong number of arguments";
-    case DISP_E_TYPEMISMATCH:
-      return "type mismatch in argument " + which;
-    case DISP_E_OVERFLOW:
-      return "argument " + which + " is out of range";
-    case DISP_E_PARAMNOTOPTIONAL:
-      return "argument " + which + " is missing";
-    case DISP_E_MEMBERNOTFOUND:
-      return "the member cannot be used this way";
-    case DISP_E_UNKNOWNNAME:
-      return "unknown member";
-    case DISP_E_NONAMEDARGS:
-    case DISP_E_PARAMNOTFOUND:
-      return "named arguments are not supported";
-    default: {
-      char text[48];
-      std::snprintf(text, sizeof text, "failed with code 0x%08X", static_cast<unsigned>(hr));
-      return text;
-    }
-  }
+  return InvokeFailureText(hr, argument < count ? static_cast<uint32_t>(count - argument) : 0);
 }
 
 }  // namespace
