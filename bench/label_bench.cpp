@@ -2,13 +2,13 @@
 // building the printer scripts and encoding PDF417.
 #include <benchmark/benchmark.h>
 
-#include "barcode/Pdf417.h"
-#include "label/BarcodePlacement.h"
-#include "label/LabelPicture.h"
-#include "label/Text.h"
-#include "platform/Ui.h"
-#include "thermal/CitizenScript.h"
-#include "thermal/EZScript.h"
+#include "core/barcode/Pdf417.h"
+#include "core/label/BarcodePlacement.h"
+#include "core/label/LabelPicture.h"
+#include "core/label/Text.h"
+#include "core/Application.h"
+#include "core/thermal/CitizenScript.h"
+#include "core/thermal/EZScript.h"
 
 namespace corvantile {
 namespace {
@@ -28,14 +28,14 @@ Picture SampleLabel() {
 }
 
 void BM_ComposeLabel(benchmark::State& state) {
-  ui::EnsureApplication();
+  EnsureGuiApplication();
   for (auto _ : state)
     benchmark::DoNotOptimize(SampleLabel().recordCount());
 }
 BENCHMARK(BM_ComposeLabel);
 
 void BM_EZScript(benchmark::State& state) {
-  ui::EnsureApplication();
+  EnsureGuiApplication();
   Picture picture = SampleLabel();
   TThermalPrinterOptions options;
   options.PrinterType = "EZ4";
@@ -48,7 +48,7 @@ void BM_EZScript(benchmark::State& state) {
 BENCHMARK(BM_EZScript)->Arg(1)->Arg(10)->Arg(100)->Complexity(benchmark::oN);
 
 void BM_CitizenScript(benchmark::State& state) {
-  ui::EnsureApplication();
+  EnsureGuiApplication();
   Picture picture = SampleLabel();
   for (auto _ : state)
     benchmark::DoNotOptimize(BuildCitizenScript(picture, 100));

@@ -1,9 +1,9 @@
 // Composing a label costs in proportion to its elements: each append shares what came before.
 #include <benchmark/benchmark.h>
 
-#include "label/LabelPicture.h"
-#include "platform/Render.h"
-#include "platform/Ui.h"
+#include "core/label/LabelPicture.h"
+#include "core/graphics/Render.h"
+#include "windows/Ui.h"
 
 namespace corvantile {
 namespace {

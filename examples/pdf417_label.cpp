@@ -5,17 +5,17 @@
 #include <QDir>
 #include <cstdio>
 
-#include "barcode/BarcodeComponent.h"
-#include "label/BarcodePainter.h"
-#include "label/Export.h"
-#include "label/LabelPicture.h"
-#include "platform/Codec.h"
-#include "platform/Rounding.h"
-#include "platform/Ui.h"
+#include "core/barcode/BarcodeComponent.h"
+#include "core/label/BarcodePainter.h"
+#include "core/label/Export.h"
+#include "core/label/LabelPicture.h"
+#include "core/Codec.h"
+#include "core/Rounding.h"
+#include "core/Application.h"
 
 int main(int argc, char** argv) {
   using namespace corvantile;
-  ui::EnsureApplication();
+  EnsureGuiApplication();
   QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("out");
   QDir().mkpath(outDir);
 

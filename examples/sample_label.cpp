@@ -8,9 +8,9 @@
 
 #include "automation/ErrorInfo.h"
 #include "automation/LabelImage.h"
-#include "pages/WinPrinter.h"
-#include "platform/Codec.h"
-#include "platform/Render.h"
+#include "windows/WinPrinter.h"
+#include "core/Codec.h"
+#include "core/graphics/Render.h"
 
 namespace {
 

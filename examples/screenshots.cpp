@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "automation/AboutBox.h"
+#include "windows/AboutBox.h"
 #include "automation/LabelImage.h"
-#include "pages/PageDialogs.h"
-#include "pages/PreviewWindow.h"
-#include "pages/WinPrinter.h"
-#include "platform/Ui.h"
+#include "windows/PageDialogs.h"
+#include "windows/PagePreview.h"
+#include "windows/WinPrinter.h"
+#include "windows/Ui.h"
 
 int main(int argc, char** argv) {
   setenv("QUENDRIK_UI", "headless", 1);

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "FuzzInput.h"
-#include "barcode/BarcodeComponent.h"
-#include "barcode/BarcodeFailure.h"
-#include "label/BarcodePainter.h"
-#include "label/LabelPicture.h"
-#include "platform/Failure.h"
-#include "platform/Render.h"
-#include "platform/Ui.h"
+#include "core/barcode/BarcodeComponent.h"
+#include "core/barcode/BarcodeFailure.h"
+#include "core/label/BarcodePainter.h"
+#include "core/label/LabelPicture.h"
+#include "core/Failure.h"
+#include "core/graphics/Render.h"
+#include "core/Application.h"
 
 using namespace corvantile;
 
@@ -30,7 +30,7 @@ void CheckPattern(const ModulePattern& p) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("QUENDRIK_UI", "headless", 1);
-  ui::EnsureApplication();
+  EnsureGuiApplication();
   return 0;
 }
 

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "FuzzInput.h"
-#include "label/Image.h"
-#include "label/LabelPicture.h"
-#include "platform/Failure.h"
-#include "platform/Render.h"
-#include "platform/Ui.h"
+#include "core/label/Image.h"
+#include "core/label/LabelPicture.h"
+#include "core/Failure.h"
+#include "core/graphics/Render.h"
+#include "core/Application.h"
 
 using namespace corvantile;
 
@@ -44,7 +44,7 @@ const std::string& Path() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("QUENDRIK_UI", "headless", 1);
-  ui::EnsureApplication();
+  EnsureGuiApplication();
   std::atexit([] { unlink(Path().c_str()); });
   return 0;
 }

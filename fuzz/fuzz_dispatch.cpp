@@ -18,7 +18,7 @@
 #include "FuzzInput.h"
 #include "corvantile/LabelImage.h"
 #include "automation/MemberTable.h"
-#include "platform/Ui.h"
+#include "windows/Ui.h"
 
 using namespace corvantile;
 

@@ -12,10 +12,10 @@
 #include <variant>
 
 #include "FuzzInput.h"
-#include "pages/PageDocument.h"
-#include "pages/PagePrinting.h"
-#include "platform/Failure.h"
-#include "platform/Ui.h"
+#include "core/pages/PageDocument.h"
+#include "windows/PagePrinting.h"
+#include "core/Failure.h"
+#include "windows/Ui.h"
 
 using namespace corvantile;
 

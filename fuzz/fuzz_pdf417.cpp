@@ -5,8 +5,8 @@
 #include <string>
 
 #include "FuzzInput.h"
-#include "barcode/BarcodeFailure.h"
-#include "barcode/Pdf417.h"
+#include "core/barcode/BarcodeFailure.h"
+#include "core/barcode/Pdf417.h"
 
 using namespace corvantile;
 

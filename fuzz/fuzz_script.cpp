@@ -5,7 +5,7 @@
 #include <string>
 
 #include "FuzzInput.h"
-#include "platform/Codec.h"
+#include "core/Codec.h"
 #include "quendrik/Script.h"
 
 using corvantile::host::Literal;

@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "corvantile/Client.h"
-#include "platform/Codec.h"
-#include "platform/Guid.h"
-#include "platform/Registry.h"
+#include "core/Codec.h"
+#include "automation/Guid.h"
+#include "adapters/Registry.h"
 
 namespace corvantile::host {
 

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "corvantile/Client.h"
-#include "platform/Codec.h"
+#include "core/Codec.h"
 
 namespace corvantile::host {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/Codec.h"
+#include "core/Codec.h"
 
 namespace corvantile::host {
 namespace {

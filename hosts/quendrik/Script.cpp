@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/Codec.h"
+#include "core/Codec.h"
 
 namespace corvantile::host {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "client/AutomationClient.h"
-#include "platform/Registry.h"
+#include "adapters/Registry.h"
 #include "quendrik/Runner.h"
 
 namespace {

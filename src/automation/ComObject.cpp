@@ -5,8 +5,8 @@
 #include "automation/Dispatch.h"
 #include "automation/ErrorInfo.h"
 #include "automation/Server.h"
-#include "platform/Codec.h"
-#include "platform/Variant.h"
+#include "core/Codec.h"
+#include "automation/Variant.h"
 
 namespace corvantile {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "automation/ErrorInfo.h"
 #include "automation/MemberTable.h"
-#include "platform/Codec.h"
-#include "platform/Variant.h"
+#include "core/Codec.h"
+#include "automation/Variant.h"
 
 namespace corvantile {
 namespace {

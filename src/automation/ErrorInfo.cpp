@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "corvantile/com.h"
-#include "platform/Variant.h"
+#include "automation/Variant.h"
 
 namespace corvantile {
 namespace {

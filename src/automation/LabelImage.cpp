@@ -5,25 +5,38 @@
 #include <exception>
 #include <new>
 
-#include "automation/AboutBox.h"
+#include "windows/AboutBox.h"
 #include "automation/ErrorInfo.h"
 #include "automation/MemberTable.h"
-#include "label/BarcodePlacement.h"
-#include "label/Export.h"
-#include "label/Image.h"
-#include "label/LabelPicture.h"
-#include "label/PreviewWindow.h"
-#include "label/Text.h"
-#include "platform/Codec.h"
-#include "platform/Failure.h"
-#include "platform/Rounding.h"
-#include "platform/Spooler.h"
-#include "platform/Ui.h"
-#include "platform/Variant.h"
-#include "thermal/SetupDialog.h"
+#include "core/label/BarcodePlacement.h"
+#include "core/label/Export.h"
+#include "core/label/Image.h"
+#include "core/label/LabelPicture.h"
+#include "windows/LabelPreview.h"
+#include "core/label/Text.h"
+#include "core/Codec.h"
+#include "core/Failure.h"
+#include "core/Rounding.h"
+#include "adapters/Spooler.h"
+#include "windows/Ui.h"
+#include "automation/Variant.h"
+#include "windows/SetupDialog.h"
 
 namespace corvantile {
 namespace {
+
+// The type is converted strictly (a null variant is a ConversionFailure), the destination
+// leniently (null or empty gives an empty text); both are trimmed.
+DestinationTexts MakeDestinationTexts(const VARIANT& destinationType, const VARIANT& destination) {
+  DestinationTexts texts;
+  texts.type = ToCp1251(VariantToText(destinationType));
+  VARTYPE kind = destination.vt & VT_TYPEMASK;
+  std::string value =
+      kind == VT_NULL || kind == VT_EMPTY ? std::string() : ToCp1251(VariantToText(destination));
+  value = std::string(TrimControls(std::string_view(value)));
+  texts.destination = SelectDestination(texts.type) == Destination::Port ? "LPT" + value : value;
+  return texts;
+}
 
 // The frame of every operation: the clearing step, then the work; a failure the work does not
 // record itself becomes the call's HRESULT and the thread's error information.
@@ -36,7 +49,7 @@ HRESULT Run(TErrorInfo& errorInfo, bool clears, Work&& work) {
     return S_OK;
   } catch (const Failure& failure) {
     PublishError(Utf8ToUtf16(failure.what()));
-    return failure.code();
+    return E_UNEXPECTED;
   } catch (const std::bad_alloc&) {
     PublishError(u"Out of memory");
     return E_UNEXPECTED;

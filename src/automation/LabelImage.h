@@ -13,10 +13,10 @@
 #include <string_view>
 
 #include "corvantile/com.h"
-#include "pages/WinPrinter.h"
-#include "platform/Picture.h"
-#include "thermal/ThermalPrinter.h"
-#include "thermal/ThermalPrinterTypes.h"
+#include "windows/WinPrinter.h"
+#include "core/graphics/Picture.h"
+#include "core/thermal/ThermalPrinter.h"
+#include "core/thermal/ThermalPrinterTypes.h"
 
 namespace corvantile {
 

@@ -7,8 +7,8 @@
 #include "automation/ErrorInfo.h"
 #include "automation/MemberTable.h"
 #include "automation/TypeLibrary.h"
-#include "barcode/Validation.h"
-#include "platform/Codec.h"
+#include "core/barcode/Validation.h"
+#include "core/Codec.h"
 
 namespace corvantile::reference {
 namespace {

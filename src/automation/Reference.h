@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "barcode/Catalogue.h"
+#include "core/barcode/Catalogue.h"
 
 namespace corvantile::reference {
 

@@ -8,8 +8,8 @@
 #include "automation/ErrorInfo.h"
 #include "automation/TypeLibrary.h"
 #include "corvantile/LabelImage.h"
-#include "platform/Guid.h"
-#include "platform/Registry.h"
+#include "automation/Guid.h"
+#include "adapters/Registry.h"
 
 namespace corvantile {
 namespace {

@@ -7,7 +7,7 @@
 #include "automation/Registration.h"
 #include "automation/TypeLibrary.h"
 #include "corvantile/LabelImage.h"
-#include "platform/Ui.h"
+#include "windows/Ui.h"
 
 namespace corvantile {
 namespace {

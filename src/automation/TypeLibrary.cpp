@@ -5,7 +5,7 @@
 
 #include "automation/MemberTable.h"
 #include "corvantile/LabelImage.h"
-#include "platform/Guid.h"
+#include "automation/Guid.h"
 
 namespace corvantile {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "platform/Codec.h"
-#include "platform/Failure.h"
+#include "core/Codec.h"
+#include "core/Failure.h"
 #include "support/CupsServer.h"
 #include "support/LabelTesting.h"
 

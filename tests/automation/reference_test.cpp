@@ -14,15 +14,15 @@
 #include <string>
 
 #include "automation/MemberTable.h"
-#include "barcode/Validation.h"
-#include "label/BarcodePlacement.h"
-#include "label/LabelPicture.h"
-#include "label/Text.h"
-#include "pages/WinPrinter.h"
-#include "platform/Devices.h"
+#include "core/barcode/Validation.h"
+#include "core/label/BarcodePlacement.h"
+#include "core/label/LabelPicture.h"
+#include "core/label/Text.h"
+#include "windows/WinPrinter.h"
+#include "adapters/Ports.h"
 #include "support/LabelTesting.h"
 #include "support/Process.h"
-#include "thermal/ThermalPrinter.h"
+#include "core/thermal/ThermalPrinter.h"
 
 namespace corvantile {
 namespace {

@@ -6,9 +6,9 @@
 #include <climits>
 
 #include "automation/MemberTable.h"
-#include "platform/Codec.h"
-#include "platform/Guid.h"
-#include "platform/Registry.h"
+#include "core/Codec.h"
+#include "automation/Guid.h"
+#include "adapters/Registry.h"
 #include "support/ServerFixture.h"
 
 namespace corvantile {

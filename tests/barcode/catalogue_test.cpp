@@ -1,9 +1,9 @@
-#include "barcode/Catalogue.h"
+#include "core/barcode/Catalogue.h"
 
 #include <gtest/gtest.h>
 
-#include "barcode/Encoder.h"
-#include "barcode/Validation.h"
+#include "core/barcode/Encoder.h"
+#include "core/barcode/Validation.h"
 
 namespace corvantile {
 namespace {

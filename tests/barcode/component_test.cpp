@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "barcode/BarcodeComponent.h"
-#include "barcode/BarcodeFailure.h"
+#include "core/barcode/BarcodeComponent.h"
+#include "core/barcode/BarcodeFailure.h"
 
 namespace corvantile {
 namespace {

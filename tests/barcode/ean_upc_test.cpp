@@ -2,10 +2,10 @@
 // room, gaps and marks.
 #include <gtest/gtest.h>
 
-#include "barcode/BarcodeFailure.h"
-#include "barcode/EanUpc.h"
-#include "barcode/EanUpcTables.h"
-#include "barcode/Encoder.h"
+#include "core/barcode/BarcodeFailure.h"
+#include "core/barcode/EanUpc.h"
+#include "core/barcode/EanUpcTables.h"
+#include "core/barcode/Encoder.h"
 
 namespace corvantile {
 namespace {

@@ -4,20 +4,20 @@
 
 #include <algorithm>
 
-#include "barcode/BarcodeFailure.h"
-#include "barcode/Codabar.h"
-#include "barcode/CodabarTable.h"
-#include "barcode/Code11.h"
-#include "barcode/Code11Table.h"
-#include "barcode/Code128Table.h"
-#include "barcode/Code39.h"
-#include "barcode/Code39Tables.h"
-#include "barcode/Code93.h"
-#include "barcode/Code93Tables.h"
-#include "barcode/Encoder.h"
-#include "barcode/Msi.h"
-#include "barcode/PostNetTable.h"
-#include "barcode/TwoOfFiveTable.h"
+#include "core/barcode/BarcodeFailure.h"
+#include "core/barcode/Codabar.h"
+#include "core/barcode/CodabarTable.h"
+#include "core/barcode/Code11.h"
+#include "core/barcode/Code11Table.h"
+#include "core/barcode/Code128Table.h"
+#include "core/barcode/Code39.h"
+#include "core/barcode/Code39Tables.h"
+#include "core/barcode/Code93.h"
+#include "core/barcode/Code93Tables.h"
+#include "core/barcode/Encoder.h"
+#include "core/barcode/Msi.h"
+#include "core/barcode/PostNetTable.h"
+#include "core/barcode/TwoOfFiveTable.h"
 
 namespace corvantile {
 namespace {

@@ -1,6 +1,6 @@
 // PDF417: the symbol character tables and Reed-Solomon coefficients of ISO/IEC 15438, our
 // compaction and grid rules, and symbols read back by the independent reader ZXingReader.
-#include "barcode/Pdf417.h"
+#include "core/barcode/Pdf417.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <random>
 #include <set>
 
-#include "barcode/BarcodeFailure.h"
-#include "barcode/Pdf417ReedSolomon.h"
-#include "barcode/Pdf417Tables.h"
+#include "core/barcode/BarcodeFailure.h"
+#include "core/barcode/Pdf417ReedSolomon.h"
+#include "core/barcode/Pdf417Tables.h"
 #include "pdf417_zxing.h"
 
 namespace corvantile {

@@ -6,15 +6,15 @@
 #include <set>
 #include <string>
 
-#include "barcode/CodabarTable.h"
-#include "barcode/Code11Table.h"
-#include "barcode/Code128Table.h"
-#include "barcode/Code39Tables.h"
-#include "barcode/Code93Tables.h"
-#include "barcode/EanUpcTables.h"
-#include "barcode/MsiTable.h"
-#include "barcode/PostNetTable.h"
-#include "barcode/TwoOfFiveTable.h"
+#include "core/barcode/CodabarTable.h"
+#include "core/barcode/Code11Table.h"
+#include "core/barcode/Code128Table.h"
+#include "core/barcode/Code39Tables.h"
+#include "core/barcode/Code93Tables.h"
+#include "core/barcode/EanUpcTables.h"
+#include "core/barcode/MsiTable.h"
+#include "core/barcode/PostNetTable.h"
+#include "core/barcode/TwoOfFiveTable.h"
 
 namespace corvantile {
 namespace {

@@ -1,9 +1,9 @@
-#include "barcode/Validation.h"
+#include "core/barcode/Validation.h"
 
 #include <gtest/gtest.h>
 
-#include "barcode/BarcodeFailure.h"
-#include "barcode/CheckDigits.h"
+#include "core/barcode/BarcodeFailure.h"
+#include "core/barcode/CheckDigits.h"
 
 namespace corvantile {
 namespace {

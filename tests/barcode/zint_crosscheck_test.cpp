@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ZintDump.h"
-#include "barcode/Encoder.h"
-#include "barcode/Validation.h"
+#include "core/barcode/Encoder.h"
+#include "core/barcode/Validation.h"
 
 namespace corvantile {
 namespace {

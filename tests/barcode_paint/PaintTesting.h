@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "barcode/BarcodeComponent.h"
-#include "platform/Picture.h"
+#include "core/barcode/BarcodeComponent.h"
+#include "core/graphics/Picture.h"
 
 namespace corvantile::testing {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "PaintTesting.h"
-#include "label/BarcodePlacement.h"
-#include "label/LabelPicture.h"
-#include "platform/Codec.h"
+#include "core/label/BarcodePlacement.h"
+#include "core/label/LabelPicture.h"
+#include "core/Codec.h"
 
 namespace corvantile {
 namespace {

@@ -1,4 +1,4 @@
-#include "barcode/Layout.h"
+#include "core/barcode/Layout.h"
 
 #include <gtest/gtest.h>
 

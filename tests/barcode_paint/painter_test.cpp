@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "PaintTesting.h"
-#include "label/BarcodePainter.h"
-#include "platform/Canvas.h"
-#include "platform/Failure.h"
-#include "platform/Render.h"
-#include "platform/Rounding.h"
+#include "core/label/BarcodePainter.h"
+#include "core/graphics/Canvas.h"
+#include "core/Failure.h"
+#include "core/graphics/Render.h"
+#include "core/Rounding.h"
 
 namespace corvantile {
 namespace {

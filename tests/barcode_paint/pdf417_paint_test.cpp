@@ -2,7 +2,7 @@
 // decoder, and its painting outcomes in boxes too small for it.
 #include <gtest/gtest.h>
 
-#include "barcode/BarcodeComponent.h"
+#include "core/barcode/BarcodeComponent.h"
 #include "barcode_paint/PaintTesting.h"
 
 namespace corvantile {

@@ -4,11 +4,11 @@
 #include <QImage>
 
 #include "PaintTesting.h"
-#include "label/BarcodePlacement.h"
-#include "label/LabelPicture.h"
-#include "platform/Codec.h"
-#include "platform/Failure.h"
-#include "platform/Render.h"
+#include "core/label/BarcodePlacement.h"
+#include "core/label/LabelPicture.h"
+#include "core/Codec.h"
+#include "core/Failure.h"
+#include "core/graphics/Render.h"
 #include "support/LabelTesting.h"
 
 namespace corvantile {

@@ -4,10 +4,10 @@
 #include <QImage>
 
 #include "PaintTesting.h"
-#include "platform/Failure.h"
-#include "platform/ImageFiles.h"
-#include "platform/Render.h"
-#include "platform/Serial.h"
+#include "core/Failure.h"
+#include "core/formats/ImageFiles.h"
+#include "core/graphics/Render.h"
+#include "core/pages/DocumentFile.h"
 #include "support/Process.h"
 
 namespace corvantile {

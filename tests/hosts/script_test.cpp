@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Codec.h"
+#include "core/Codec.h"
 
 namespace corvantile::host {
 namespace {

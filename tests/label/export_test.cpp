@@ -1,4 +1,4 @@
-#include "label/Export.h"
+#include "core/label/Export.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

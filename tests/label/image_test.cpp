@@ -1,4 +1,4 @@
-#include "label/Image.h"
+#include "core/label/Image.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

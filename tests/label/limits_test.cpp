@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "label/PreviewWindow.h"
+#include "windows/LabelPreview.h"
 #include "pages/PagePrinterTest.h"
-#include "pages/PreviewWindow.h"
-#include "pages/WinPrinter.h"
+#include "windows/PagePreview.h"
+#include "windows/WinPrinter.h"
 #include "support/LabelTesting.h"
 #include "support/ModalScript.h"
 #include "support/Process.h"

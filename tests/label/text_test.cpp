@@ -1,4 +1,4 @@
-#include "label/Text.h"
+#include "core/label/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <set>
 #include <utility>
 
-#include "platform/Ui.h"
+#include "windows/Ui.h"
 #include "support/LabelTesting.h"
 
 namespace corvantile {

@@ -20,11 +20,11 @@
 #include <sstream>
 
 #include "pages/PagePrinterTest.h"
-#include "pages/PagePrinting.h"
-#include "pages/PreviewWindow.h"
-#include "pages/WinPrinter.h"
-#include "platform/Failure.h"
-#include "platform/Serial.h"
+#include "windows/PagePrinting.h"
+#include "windows/PagePreview.h"
+#include "windows/WinPrinter.h"
+#include "core/Failure.h"
+#include "core/pages/DocumentFile.h"
 #include "support/LabelTesting.h"
 #include "support/Process.h"
 

@@ -23,11 +23,11 @@
 #include <limits>
 #include <memory>
 
-#include "pages/PageDialogs.h"
+#include "windows/PageDialogs.h"
 #include "pages/PagePrinterTest.h"
-#include "pages/PreviewWindow.h"
-#include "pages/WinPrinter.h"
-#include "platform/Ui.h"
+#include "windows/PagePreview.h"
+#include "windows/WinPrinter.h"
+#include "windows/Ui.h"
 #include "support/LabelTesting.h"
 #include "support/ModalScript.h"
 #include "support/Process.h"

@@ -1,4 +1,4 @@
-#include "platform/Codec.h"
+#include "core/Codec.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -16,13 +16,13 @@
 #include <functional>
 #include <set>
 
-#include "label/PreviewWindow.h"
+#include "windows/LabelPreview.h"
 #include "pages/PagePrinterTest.h"
-#include "platform/FileWrite.h"
+#include "core/FileWrite.h"
 #include "support/FifoReader.h"
 #include "support/LabelTesting.h"
 #include "support/Process.h"
-#include "thermal/EZScript.h"
+#include "core/thermal/EZScript.h"
 
 namespace corvantile {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/Render.h"
+#include "core/graphics/Render.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
-#include "label/LabelPicture.h"
-#include "platform/Failure.h"
+#include "core/label/LabelPicture.h"
+#include "core/Failure.h"
 
 namespace corvantile {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/Rounding.h"
+#include "core/Rounding.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "platform/Failure.h"
+#include "core/Failure.h"
 
 namespace corvantile {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/Ui.h"
+#include "windows/Ui.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "platform/Variant.h"
+#include "automation/Variant.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/Failure.h"
+#include "core/Failure.h"
 
 namespace corvantile {
 namespace {

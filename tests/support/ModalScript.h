@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/Ui.h"
+#include "windows/Ui.h"
 
 namespace corvantile::testing {
 

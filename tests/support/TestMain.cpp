@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/Ui.h"
+#include "windows/Ui.h"
 #include "support/CupsServer.h"
 
 int main(int argc, char** argv) {

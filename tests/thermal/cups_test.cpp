@@ -11,12 +11,12 @@
 #include <regex>
 #include <thread>
 
-#include "platform/Spooler.h"
+#include "adapters/Spooler.h"
 #include "support/CupsServer.h"
 #include "support/LabelTesting.h"
 #include "support/NetworkPrinter.h"
 #include "support/Process.h"
-#include "thermal/EZScript.h"
+#include "core/thermal/EZScript.h"
 
 namespace corvantile {
 namespace {

@@ -17,7 +17,7 @@
 #include "support/LabelTesting.h"
 #include "support/Process.h"
 #include "support/TcpListener.h"
-#include "thermal/EZScript.h"
+#include "core/thermal/EZScript.h"
 
 namespace corvantile {
 namespace {

@@ -3,12 +3,12 @@
 #include <QImage>
 #include <string>
 
-#include "label/LabelPicture.h"
-#include "platform/Failure.h"
-#include "platform/Render.h"
+#include "core/label/LabelPicture.h"
+#include "core/Failure.h"
+#include "core/graphics/Render.h"
 #include "support/Process.h"
-#include "thermal/CitizenScript.h"
-#include "thermal/EZScript.h"
+#include "core/thermal/CitizenScript.h"
+#include "core/thermal/EZScript.h"
 
 namespace corvantile {
 namespace {

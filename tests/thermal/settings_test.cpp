@@ -2,9 +2,9 @@
 
 #include <limits>
 
-#include "platform/Failure.h"
+#include "core/Failure.h"
 #include "support/LabelTesting.h"
-#include "thermal/ThermalPrinter.h"
+#include "core/thermal/ThermalPrinter.h"
 
 namespace corvantile {
 namespace {
@@ -182,8 +182,13 @@ TEST(ThermalPrinterPort, ConversionMessageNamesTheText) {
     FAIL() << "no failure";
   } catch (const ConversionFailure& f) {
     EXPECT_STREQ(f.what(), "'abc' is not a valid integer value");
-    EXPECT_EQ(f.code(), E_UNEXPECTED);
   }
+  // At the interface the failure ends the call with E_UNEXPECTED and publishes the message.
+  TLabelImage label;
+  label.ThermalPrinter().Options().Port = "LPTabc";
+  int32_t port = 0;
+  EXPECT_EQ(label.get_Port(&port), E_UNEXPECTED);
+  EXPECT_EQ(PublishedDescription(), u"'abc' is not a valid integer value");
 }
 
 }  // namespace

@@ -20,13 +20,13 @@
 #include <QToolButton>
 #include <functional>
 
-#include "automation/AboutBox.h"
-#include "label/PreviewWindow.h"
-#include "platform/Ui.h"
+#include "windows/AboutBox.h"
+#include "windows/LabelPreview.h"
+#include "windows/Ui.h"
 #include "support/LabelTesting.h"
 #include "support/ModalScript.h"
 #include "support/Process.h"
-#include "thermal/SetupDialog.h"
+#include "windows/SetupDialog.h"
 
 namespace corvantile {
 namespace {

@@ -1,0 +1,135 @@
+#include "adapters/Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace corvantile {
+namespace {
+
+constexpr const char* kFileName = "Morvexant/ClassesRoot.ini";
+
+QString Path(const QString& key) {
+  return QString(key).replace('\\', '/');
+}
+QString ValuePath(const QString& key, const QString& name) {
+  return Path(key) + '/' + name;
+}
+
+// The system configuration folders as the base directory rules give them: absolute entries of
+// XDG_CONFIG_DIRS in order, /etc/xdg when there are none.
+QStringList ConfigDirs() {
+  QStringList dirs;
+  for (const QString& dir : qEnvironmentVariable("XDG_CONFIG_DIRS").split(':', Qt::SkipEmptyParts))
+    if (QDir::isAbsolutePath(dir)) dirs << QDir::cleanPath(dir);
+  if (dirs.isEmpty()) dirs << "/etc/xdg";
+  return dirs;
+}
+
+QString Normal(const QString& file) {
+  return QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+}
+
+QStringList SystemFiles() {
+  QStringList files;
+  for (const QString& dir : ConfigDirs())
+    files << QDir(dir).filePath(kFileName);
+  return files;
+}
+
+}  // namespace
+
+QString ClassesRoot::FilePath() {
+  QString configured = qEnvironmentVariable("QUENDRIK_REGISTRY");
+  if (!configured.isEmpty()) return configured;
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+      .filePath(kFileName);
+}
+
+QString ClassesRoot::SystemFilePath() {
+  return SystemFiles().front();
+}
+
+QStringList ClassesRoot::SearchPath() {
+  const QString user = FilePath();
+  QStringList files{user}, seen{Normal(user)};
+  for (const QString& file : SystemFiles()) {
+    if (seen.contains(file)) continue;
+    files << file;
+    seen << file;
+  }
+  return files;
+}
+
+ClassesRoot::ClassesRoot() : settings_(FilePath(), QSettings::IniFormat) {
+  const QStringList files = SearchPath();
+  for (qsizetype i = 1; i < files.size(); ++i)
+    systemFiles_.push_back(std::make_unique<QSettings>(files[i], QSettings::IniFormat));
+}
+
+ClassesRoot::~ClassesRoot() = default;
+
+void ClassesRoot::setDefault(const QString& key, const QString& value) {
+  settings_.setValue(ValuePath(key, "Default"), value);
+}
+
+void ClassesRoot::setValue(const QString& key, const QString& name, const QString& value) {
+  settings_.setValue(ValuePath(key, name), value);
+}
+
+std::optional<QString> ClassesRoot::defaultValue(const QString& key) const {
+  return value(key, "Default");
+}
+
+std::optional<QString> ClassesRoot::value(const QString& key, const QString& name) const {
+  const QString path = ValuePath(key, name);
+  QVariant v = settings_.value(path);
+  for (size_t i = 0; !v.isValid() && i < systemFiles_.size(); ++i)
+    v = systemFiles_[i]->value(path);
+  if (!v.isValid()) return std::nullopt;
+  return v.toString();
+}
+
+bool ClassesRoot::exists(const QString& key) const {
+  auto holds = [&key](QSettings& file) {
+    file.beginGroup(Path(key));
+    bool any = !file.allKeys().isEmpty();
+    file.endGroup();
+    return any;
+  };
+  if (holds(settings_)) return true;
+  for (const auto& file : systemFiles_)
+    if (holds(*file)) return true;
+  return false;
+}
+
+void ClassesRoot::removeKey(const QString& key) {
+  settings_.remove(Path(key));
+}
+
+bool ClassesRoot::commit() {
+  const QString file = settings_.fileName();
+  const QString folder = QFileInfo(file).absolutePath();
+  const bool systemWide = SystemFiles().contains(Normal(file));
+  const bool hadFile = QFile::exists(file);
+  const bool hadFolder = QDir(folder).exists();
+  settings_.sync();
+  if (settings_.status() != QSettings::NoError) return false;
+  if (settings_.allKeys().isEmpty()) {
+    // Nothing registered: no empty file (nor an empty folder) stays behind, so that removing the
+    // package leaves nothing of it.
+    if (QFile::exists(file) && !QFile::remove(file)) return false;
+    if (Normal(file).endsWith(QString("/") + kFileName)) QDir().rmdir(folder);  // ours, if empty
+    return true;
+  }
+  // Everyone reads the system-wide file, whatever the umask of the one who wrote it.
+  constexpr auto kReadable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                             QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
+  constexpr auto kSearchable = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+  if (systemWide && !hadFolder) QFile::setPermissions(folder, kReadable | kSearchable);
+  if (systemWide && !hadFile) QFile::setPermissions(file, kReadable);
+  return true;
+}
+
+}  // namespace corvantile

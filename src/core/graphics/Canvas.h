@@ -1,0 +1,44 @@
+// A recording canvas: drawing calls become records of a picture, drawn with the canvas's current
+// pen and brush. A new canvas starts at the platform defaults: black solid pen one dot wide and a
+// solid white brush.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/graphics/Picture.h"
+
+namespace corvantile {
+
+class Canvas {
+ public:
+  Canvas(int32_t width, int32_t height) : width_(width), height_(height) {}
+
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+
+  Pen& pen() { return pen_; }
+  Brush& brush() { return brush_; }
+
+  void fillRect(const Rect& rect, Color color);
+  // Outline with the pen, interior with the brush.
+  void rectangle(const Rect& rect);
+  void ellipse(const Rect& rect);
+  void line(Point from, Point to);
+  void text(record::Text run);
+  void bitmap(const Rect& target, std::shared_ptr<const MonoBitmap> image);
+  // Filled with the brush colour, whatever the pen and the brush style are.
+  void polygon(std::vector<Point> points);
+  void hatchRect(const Rect& rect, Color color, record::HatchStyle style);
+
+  std::vector<Record> takeRecords();
+
+ private:
+  int32_t width_;
+  int32_t height_;
+  Pen pen_;
+  Brush brush_;
+  std::vector<Record> records_;
+};
+
+}  // namespace corvantile

@@ -1,0 +1,253 @@
+#include "core/graphics/Render.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QPolygonF>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "core/Failure.h"
+
+namespace corvantile {
+namespace {
+
+QColor ToQt(Color c) {
+  return QColor(c.r, c.g, c.b);
+}
+
+// Outlines follow the platform's convention: a one-dot pen covers the dots from left to
+// right - 1 and from top to bottom - 1; a wider pen is centred on that outline.
+QRectF OutlineRect(const Rect& r) {
+  return QRectF(r.left, r.top, static_cast<double>(r.right) - r.left - 1,
+                static_cast<double>(r.bottom) - r.top - 1);
+}
+
+bool SetPen(QPainter& painter, const Pen& pen, bool wide_caps_round) {
+  if (pen.style == PenStyle::Null) {
+    painter.setPen(Qt::NoPen);
+    return false;
+  }
+  int width = pen.width <= 1 ? 1 : pen.width;
+  Qt::PenCapStyle cap = width > 1 && wide_caps_round ? Qt::RoundCap : Qt::FlatCap;
+  Qt::PenJoinStyle join = wide_caps_round ? Qt::RoundJoin : Qt::MiterJoin;
+  QPen qpen(QBrush(ToQt(pen.color)), width, Qt::SolidLine, cap, join);
+  painter.setPen(qpen);
+  return true;
+}
+
+void FillInterior(QPainter& painter, const Rect& r, const Brush& brush) {
+  if (brush.style == BrushStyle::Solid)
+    painter.fillRect(QRectF(r.left, r.top, static_cast<double>(r.right) - r.left,
+                            static_cast<double>(r.bottom) - r.top),
+                     ToQt(brush.color));
+}
+
+struct Player {
+  QPainter& painter;
+
+  void operator()(const record::FillRect& rec) {
+    Rect r = rec.rect.normalized();
+    painter.fillRect(QRectF(r.left, r.top, static_cast<double>(r.right) - r.left,
+                            static_cast<double>(r.bottom) - r.top),
+                     ToQt(rec.color));
+  }
+  void operator()(const record::Rectangle& rec) {
+    Rect r = rec.rect.normalized();
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    FillInterior(painter, r, rec.brush);
+    if (SetPen(painter, rec.pen, false)) {
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRect(OutlineRect(r));
+    }
+  }
+  void operator()(const record::Ellipse& rec) {
+    Rect r = rec.rect.normalized();
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    painter.setBrush(rec.brush.style == BrushStyle::Solid ? QBrush(ToQt(rec.brush.color))
+                                                          : QBrush(Qt::NoBrush));
+    SetPen(painter, rec.pen, true);
+    painter.drawEllipse(OutlineRect(r));
+  }
+  void operator()(const record::Line& rec) {
+    if (!SetPen(painter, rec.pen, true)) return;
+    painter.drawLine(QPointF(rec.from.x, rec.from.y), QPointF(rec.to.x, rec.to.y));
+  }
+
+  void operator()(const record::Text& rec) {
+    Rect clip = rec.clip.normalized();
+    if (clip.right <= clip.left || clip.bottom <= clip.top || rec.text.empty()) return;
+    painter.save();
+    painter.setClipRect(QRectF(clip.left, clip.top, static_cast<double>(clip.right) - clip.left,
+                               static_cast<double>(clip.bottom) - clip.top),
+                        Qt::IntersectClip);
+    painter.setFont(ToQtFont(rec.font));
+    painter.setPen(ToQt(rec.color));
+    painter.translate(rec.x, rec.y);
+    painter.rotate(-rec.angle);  // Qt turns clockwise
+    DrawTextRun(painter, QPointF(0, 0), QString::fromStdU16String(rec.text));
+    painter.restore();
+  }
+  void operator()(const record::Bitmap& rec) {
+    if (rec.image == nullptr || rec.image->width() == 0 || rec.image->height() == 0) return;
+    Rect r = rec.target.normalized();
+    painter.drawImage(QRectF(r.left, r.top, static_cast<double>(r.right) - r.left,
+                             static_cast<double>(r.bottom) - r.top),
+                      ToQtImage(*rec.image));
+  }
+  void operator()(const record::Polygon& rec) {
+    if (rec.points.size() < 3) return;
+    QPolygonF polygon;
+    polygon.reserve(static_cast<qsizetype>(rec.points.size()));
+    for (const Point& p : rec.points)
+      polygon << QPointF(p.x, p.y);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ToQt(rec.color));
+    painter.drawPolygon(polygon, Qt::OddEvenFill);
+    painter.restore();
+  }
+  void operator()(const record::HatchRect& rec) {
+    Rect r = rec.rect.normalized();
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    painter.save();
+    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.fillRect(QRectF(r.left, r.top, static_cast<double>(r.right) - r.left,
+                            static_cast<double>(r.bottom) - r.top),
+                     QBrush(ToQt(rec.color), Qt::DiagCrossPattern));
+    painter.restore();
+  }
+};
+
+template <class IsBlack>
+MonoBitmap Reduce(const QImage& source, IsBlack is_black) {
+  QImage image = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
+                     ? source
+                     : source.convertToFormat(QImage::Format_RGB32);
+  MonoBitmap result(image.width(), image.height());
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if (is_black(qRed(line[x]), qGreen(line[x]), qBlue(line[x]))) result.setBlack(x, y);
+  }
+  return result;
+}
+
+}  // namespace
+
+QFont ToQtFont(const FontSpec& wanted) {
+  QFont font(QString::fromStdString(wanted.face));
+  font.setPixelSize(wanted.height > 0 ? wanted.height : 1);
+  font.setBold(wanted.bold);
+  font.setItalic(wanted.italic);
+  font.setUnderline(wanted.underline);
+  font.setStrikeOut(wanted.strikeOut);
+  font.setStyleStrategy(QFont::NoAntialias);
+  font.setHintingPreference(QFont::PreferFullHinting);
+  font.setKerning(false);
+  return font;
+}
+
+QImage ToQtImage(const MonoBitmap& bitmap) {
+  QImage image(bitmap.width(), bitmap.height(), QImage::Format_Mono);
+  if (image.isNull()) throw ResourceFailure("Out of memory: cannot allocate a bitmap");
+  image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});  // a set bit is black
+  for (int32_t y = 0; y < bitmap.height(); ++y)
+    std::memcpy(image.scanLine(y), bitmap.row(y), bitmap.stride());
+  return image;
+}
+
+namespace {
+
+// Qt draws text from glyph images it rasterises and caches whenever a glyph's em covers few
+// device pixels, and at any size for glyphs of colour fonts and of scripts no installed font has
+// (drawn as boxes). Squeezed along one axis, a glyph counts as small while it comes out tens of
+// thousands of pixels long the other way, which the rasteriser cannot draw; a run of many large
+// glyphs of the second kind takes their sizes squared, many times over. Such runs are filled from
+// their outlines instead, which costs no images: those squeezed more than kGreatestSqueeze to 1
+// with an em longer than kSqueezedEmPixels, and those whose glyph images could pass
+// kGlyphImageBudget pixels.
+constexpr double kSqueezedEmPixels = 1024, kGreatestSqueeze = 256;
+constexpr double kGlyphImageBudget = double{1 << 26};
+
+bool NeedsOutlines(const QTransform& t, double emPixels, qsizetype glyphs) {
+  // The longest and shortest stretch of the transform: its singular values.
+  const double squares =
+      t.m11() * t.m11() + t.m12() * t.m12() + t.m21() * t.m21() + t.m22() * t.m22();
+  const double det = std::abs(t.m11() * t.m22() - t.m12() * t.m21());
+  const double longest =
+      std::sqrt((squares + std::sqrt(std::max(0.0, squares * squares - 4 * det * det))) / 2);
+  const double longer = longest * emPixels, shorter = longest > 0 ? det / longest * emPixels : 0;
+  if (longer > kSqueezedEmPixels && longer > kGreatestSqueeze * shorter) return true;
+  // A glyph's image is made at the font's size, then transformed.
+  const double side = std::max(emPixels, longer);
+  return static_cast<double>(glyphs) * side * side > kGlyphImageBudget;
+}
+
+}  // namespace
+
+void DrawTextRun(QPainter& painter, const QPointF& origin, const QString& text) {
+  const QFont& font = painter.font();
+  const double emPixels = font.pixelSize() > 0
+                              ? font.pixelSize()
+                              : font.pointSizeF() * painter.device()->logicalDpiY() / 72.0;
+  if (!NeedsOutlines(painter.combinedTransform(), emPixels, text.size())) {
+    painter.drawText(origin, text);
+    return;
+  }
+  QPainterPath outlines;
+  outlines.addText(origin, font, text);
+  painter.fillPath(outlines, painter.pen().brush());
+}
+
+void CheckBitmapSize(int64_t width, int64_t height) {
+  if (width < 0 || height < 0 || (height > 0 && width > kMaxBitmapPixels / height))
+    throw ResourceFailure("Out of memory: a bitmap of " + std::to_string(width) + " x " +
+                          std::to_string(height) + " pixels exceeds the limit of " +
+                          std::to_string(kMaxBitmapPixels) + " pixels");
+}
+
+void PlayPicture(const Picture& picture, QPainter& painter, const QRectF& target) {
+  if (picture.width() <= 0 || picture.height() <= 0) return;
+  painter.save();
+  // Only the part of the picture inside its own rectangle shows, wherever it is played.
+  painter.setClipRect(target, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setRenderHint(QPainter::TextAntialiasing, false);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.translate(target.topLeft());
+  painter.scale(target.width() / picture.width(), target.height() / picture.height());
+  Player player{painter};
+  picture.forEachRecord([&](const Record& r) { std::visit(player, r); });
+  painter.restore();
+}
+
+QImage RenderPicture(const Picture& picture) {
+  return RenderPicture(picture, picture.width(), picture.height());
+}
+
+QImage RenderPicture(const Picture& picture, int32_t width, int32_t height) {
+  CheckBitmapSize(width, height);
+  if (width == 0 || height == 0) return QImage();
+  QImage image(width, height, QImage::Format_RGB32);
+  if (image.isNull())
+    throw ResourceFailure("Out of memory: cannot allocate a bitmap of " + std::to_string(width) +
+                          " x " + std::to_string(height) + " pixels");
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  PlayPicture(picture, painter, QRectF(0, 0, width, height));
+  painter.end();
+  return image;
+}
+
+MonoBitmap ReduceExactWhite(const QImage& image) {
+  return Reduce(image, [](int r, int g, int b) { return !(r == 255 && g == 255 && b == 255); });
+}
+
+MonoBitmap ReduceNearest(const QImage& image) {
+  return Reduce(image, NearerBlack);
+}
+
+}  // namespace corvantile

@@ -1,0 +1,529 @@
+#include "core/label/BarcodePainter.h"
+
+#include <QFontMetrics>
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/barcode/EanUpc.h"
+#include "core/barcode/Layout.h"
+#include "core/label/Text.h"
+#include "core/Codec.h"
+#include "core/Failure.h"
+#include "core/graphics/Render.h"
+#include "core/Rounding.h"
+
+namespace corvantile {
+namespace {
+
+constexpr TColor kRefusalColor = 0x0000FF;  // red
+// Larger fonts are refused rather than handed to the font engine (about 130 m at 8 dots a mm).
+// The limit holds for the fonts text is drawn in; a size that automatic sizing is about to fit
+// to the symbol is only measured.
+constexpr double kMaxFontDots = 1 << 20;
+// Qt's metrics go wrong for very large fonts (the cell overflows near 16384 pixels and larger
+// sizes fall back to a box font), so larger fonts are measured at this height and their widths
+// scaled in proportion.
+constexpr double kMeasuredFontDots = 8192;
+
+// The em height in dots; a negative size asks for the cell height on the platform, and the em
+// height is near enough.
+double FontDots(const TBarcodeFont& font) {
+  return std::fabs(RoundHalfEven(static_cast<double>(font.Size) * 96.0 / 72.0));
+}
+
+FontSpec FontSpecOfHeight(const TBarcodeFont& font, double dots) {
+  FontSpec result;
+  result.face = font.Name;
+  result.height = static_cast<int32_t>(dots);
+  result.bold = font.Bold;
+  result.italic = font.Italic;
+  result.underline = font.Underline;
+  result.strikeOut = font.StrikeOut;
+  result.charSet = static_cast<uint8_t>(font.Charset & 0xFF);
+  return result;
+}
+
+int64_t AdvanceOf(const FontSpec& font, std::string_view text) {
+  return QFontMetrics(ToQtFont(font))
+      .horizontalAdvance(QString::fromStdU16String(FromCp1251(text)));
+}
+
+// The width of `text` in a font of any size, also one beyond the limit: what automatic sizing
+// divides by before the font is realised.
+int64_t MeasuredWidth(const TBarcodeFont& font, std::string_view text) {
+  const double dots = FontDots(font);
+  if (dots <= kMeasuredFontDots) return AdvanceOf(FontSpecOfHeight(font, dots), text);
+  const long double scaled =
+      static_cast<long double>(AdvanceOf(FontSpecOfHeight(font, kMeasuredFontDots), text)) * dots /
+      kMeasuredFontDots;
+  return static_cast<int64_t>(std::min(std::round(scaled), 1.0e18L));
+}
+
+Color ToColor(TColor c) {
+  return Color{static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>((c >> 8) & 0xFF),
+               static_cast<uint8_t>((c >> 16) & 0xFF)};
+}
+
+int32_t ToCoordinate(int64_t v) {
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+    throw RangeFailure("Range check error: the barcode coordinate " + std::to_string(v) +
+                       " does not fit 32 bits");
+  return static_cast<int32_t>(v);
+}
+
+// trunc(size × factor × span / width), refused when the result is no font size at all.
+int ScaledSize(int size, long double factor, int64_t span, int64_t width) {
+  const long double scaled =
+      std::trunc(static_cast<long double>(size) * factor * static_cast<long double>(span) /
+                 static_cast<long double>(width));
+  if (!(std::fabs(scaled) <= 1.0e6L))
+    throw RangeFailure("Range check error: a barcode font size of " +
+                       std::to_string(static_cast<double>(scaled)) + " points");
+  return static_cast<int>(scaled);
+}
+
+bool IsBarModule(char c) {
+  return c == kBar || c == kGuardBar || c == kHalfBar;
+}
+bool IsSpaceModule(char c) {
+  return c == kBlank || c == kSpace || c == kAddOnSpace;
+}
+
+std::string Part(std::string_view s, std::size_t from, std::size_t to) {
+  return std::string(Slice(s, from, to));
+}
+
+// The reference text that FontAutoSize fits into the first group's span.
+std::string ReferenceText(TTypBarCode type, const std::string& value, const std::string& display) {
+  switch (type) {
+    case bcEan8:
+    case bcJAN8:
+      return Part(value, 1, 4);
+    case bcEan13:
+    case bcISBN:
+    case bcISSN:
+    case bcISMN:
+    case bcUPCE0:
+    case bcUPCE1:
+    case bcJAN13:
+      return Part(value, 2, 7);
+    case bcUPCA:
+      return Part(value, 2, 6);
+    case bcUPCShipping:
+      return value + "     ";
+    case bcOPC:
+      return value + "--";
+    case bcPZN:
+      return display;
+    default:
+      return value;
+  }
+}
+
+enum class CaptionPlace { Top, Bottom };
+
+// The fitted rectangle being painted; captions narrow its top and bottom.
+struct Frame {
+  int64_t L = 0, T = 0, R = 0, B = 0;
+};
+
+// Drawing in the laid-out frame with every point turned about the box's centre.
+class TurnedPainter {
+ protected:
+  TurnedPainter(TCustomEAN& ean, Canvas& canvas, TBarcodePoint centre)
+      : ean_(ean), canvas_(canvas), centre_(centre), angle_(ean.Angle()) {}
+
+  Point Turned(int64_t x, int64_t y) const {
+    TBarcodePoint p = RotatePoint({x, y}, centre_, angle_);
+    return Point{ToCoordinate(p.X), ToCoordinate(p.Y)};
+  }
+  void FillTurned(int64_t left, int64_t top, int64_t right, int64_t bottom, TColor color) {
+    canvas_.brush() = Brush{ToColor(color), BrushStyle::Solid};
+    canvas_.polygon(
+        {Turned(left, top), Turned(right, top), Turned(right, bottom), Turned(left, bottom)});
+  }
+
+  TCustomEAN& ean_;
+  Canvas& canvas_;
+  TBarcodePoint centre_;
+  int angle_;
+};
+
+class LinearPainter : TurnedPainter {
+ public:
+  LinearPainter(TCustomEAN& ean, Canvas& canvas, TBarcodePoint centre)
+      : TurnedPainter(ean, canvas, centre) {}
+
+  void Paint(const TBarcodeBox& fitted);
+
+ private:
+  void PaintCaption(const TBarcodeCaption& caption, Frame& f, CaptionPlace place);
+  void PaintBars(const std::string& pattern, const Frame& f);
+  void PaintLabels(const LayoutMarks& marks, const Frame& f);
+  void PaintHorzLines(const Frame& f);
+
+  // Canvas font helpers.
+  QFontMetrics Metrics() const { return QFontMetrics(ToQtFont(BarcodeFontSpec(font_))); }
+  int64_t TextWidth(std::string_view text) const { return AdvanceOf(BarcodeFontSpec(font_), text); }
+  int64_t TextHeight() const { return Metrics().height(); }
+
+  // A text cell whose top-left corner is (x, y) before the turn, in the current font.
+  void TextAt(int64_t x, int64_t y, std::string_view text) {
+    if (text.empty()) return;
+    const FontSpec face = BarcodeFontSpec(font_);
+    const Point baseline = Turned(x, y + QFontMetrics(ToQtFont(face)).ascent());
+    record::Text run;
+    run.text = FromCp1251(text);
+    run.font = face;
+    run.color = ToColor(font_.Color);
+    run.x = baseline.x;
+    run.y = baseline.y;
+    run.angle = angle_;
+    run.clip = Rect{0, 0, canvas_.width(), canvas_.height()};
+    canvas_.text(std::move(run));
+  }
+  // A group centred over the span of two marks.
+  void Centred(const Frame& f, int s, int e, int64_t y, std::string_view text) {
+    TextAt(f.L + s + ((int64_t{e} - s) - TextWidth(text)) / 2, y, text);
+  }
+
+  TBarcodeFont font_;
+  std::string textValue_;
+  std::string display_;
+  int64_t textHeight_ = 0;
+};
+
+void LinearPainter::Paint(const TBarcodeBox& fitted) {
+  Frame f{fitted.Left, fitted.Top, fitted.Right, fitted.Bottom};
+  ean_.SetPaintResult(erOK);
+  ModulePattern pattern = ean_.EncodePattern(ean_.BarCode());
+  const TTypBarCode type = ean_.TypBarCode();
+  textValue_ = HumanReadableEan13Form(type, ean_.BarCode());
+
+  const int64_t width = f.R - f.L;
+  if (width < static_cast<int64_t>(pattern.modules.size())) {
+    pattern = {};
+    ean_.SetPaintResult(erSmallPaintBox);
+  }
+  display_ = type == bcPZN ? "PZN - " + textValue_ : textValue_;
+  if (!pattern.modules.empty()) {
+    if (width > kMaxBarcodeWidth)
+      throw ResourceFailure("Out of memory: a barcode " + std::to_string(width) +
+                            " dots wide exceeds the limit of " + std::to_string(kMaxBarcodeWidth) +
+                            " dots");
+    StretchedPattern stretched = StretchPattern(pattern, width, ean_.Security());
+    if (stretched.error != erOK) ean_.SetPaintResult(stretched.error);
+    if (ean_.LastPaintError() != erOK) return;
+    pattern = std::move(stretched.pattern);
+  }
+
+  if (pattern.modules.empty()) {
+    // The mark covers the turned rectangle, which for quarter turns is again upright.
+    const Point a = Turned(f.L, f.T), b = Turned(f.R, f.B);
+    canvas_.hatchRect(Rect{a.x, a.y, b.x, b.y}.normalized(), ToColor(kRefusalColor),
+                      record::HatchStyle::DiagCross);
+    return;
+  }
+  if (!ean_.Transparent()) FillTurned(f.L, f.T, f.R, f.B, ean_.BackgroundColor());
+  ean_.SetPaintedPattern(pattern.modules);
+
+  PaintCaption(ean_.Caption(), f, CaptionPlace::Top);
+  PaintCaption(ean_.CaptionBottom(), f, CaptionPlace::Bottom);
+
+  font_ = ean_.Font();
+  const LayoutMarks& marks = pattern.marks;
+  if (ean_.FontAutoSize()) {
+    const int64_t reference = MeasuredWidth(font_, ReferenceText(type, textValue_, display_));
+    if (reference >= 1)
+      font_.Size = ScaledSize(font_.Size, 0.9L,
+                              int64_t{marks.FirstGroupEnd} - marks.FirstGroupStart, reference);
+  }
+  textHeight_ = TextHeight();
+
+  PaintBars(pattern.modules, f);
+  if (ean_.ShowLabels()) PaintLabels(marks, f);
+  PaintHorzLines(f);
+  ean_.SetPaintResult(erOK);
+}
+
+void LinearPainter::PaintBars(const std::string& stretched, const Frame& f) {
+  const std::string pattern = stretched + kSpace;  // so that the last run ends
+  const TTypBarCode type = ean_.TypBarCode();
+  const bool upc = type == bcUPCA || type == bcUPCE0 || type == bcUPCE1;
+  const TColor lines = ean_.LinesColor();
+  bool addOn = false;
+  int64_t k = 0;
+  int64_t firstWidth = -1;
+  int64_t lastBottom = 0;
+  const int64_t n = static_cast<int64_t>(pattern.size());
+  for (int64_t j = 1; j <= n; ++j) {
+    const char column = pattern[static_cast<std::size_t>(j - 1)];
+    if (column == kAddOnSpace) addOn = true;
+    if (IsSpaceModule(column)) {
+      if (k >= 1) {
+        const char kind = pattern[static_cast<std::size_t>(j - 2)];
+        int64_t top = addOn && ean_.Ean13AddUp() ? textHeight_ : 0;
+        int64_t bottom = 0;
+        if (type == bcPostNet) {
+          top = kind == kHalfBar ? (f.B - f.T) / 2 : 0;
+        } else if (kind == kGuardBar && ean_.StartStopLines()) {
+          bottom = upc ? textHeight_ / 2 : 0;
+        } else {
+          bottom = ean_.ShowLabels() ? textHeight_ : 0;
+        }
+        FillTurned(f.L + (j - 1 - k), f.T + top, f.L + (j - 1), f.B - bottom, lines);
+        if (firstWidth < 0) firstWidth = k;
+        lastBottom = bottom;
+        k = 0;
+      }
+    } else if (IsBarModule(column)) {
+      ++k;
+    }
+  }
+  if (type == bcITF) {
+    // Bearer bars across the symbol: at the top and just above the bottom of the last bar.
+    const int64_t bar = firstWidth < 0 ? 0 : firstWidth;
+    FillTurned(f.L, f.T, f.L + n - 1, f.T + 2 * bar, lines);
+    FillTurned(f.L, f.B - lastBottom - 2 * bar, f.L + n - 1, f.B - lastBottom, lines);
+  }
+}
+
+void LinearPainter::PaintLabels(const LayoutMarks& m, const Frame& f) {
+  std::string text = display_;
+  const std::string& mask = ean_.LabelMask();
+  for (std::size_t i = 0; i < text.size() && i < mask.size(); ++i)
+    if (mask[i] != '_') text[i] = mask[i];
+  const int64_t y = f.B - textHeight_;
+  const int64_t addOnY = ean_.Ean13AddUp() ? f.T : y;
+  auto addOn = [&](std::size_t from, std::size_t to) {
+    TextAt(f.L + m.AddOnStart, addOnY, Part(text, from, to));
+  };
+  switch (ean_.TypBarCode()) {
+    case bcEan8:
+    case bcJAN8:
+      Centred(f, m.FirstGroupStart, m.FirstGroupEnd, y, Part(text, 1, 4));
+      Centred(f, m.SecondGroupStart, m.SecondGroupEnd, y, Part(text, 5, 8));
+      addOn(10, 14);
+      break;
+    case bcEan13:
+    case bcISBN:
+    case bcISSN:
+    case bcISMN:
+    case bcJAN13:
+      TextAt(f.L, y, Part(text, 1, 1));
+      Centred(f, m.FirstGroupStart, m.FirstGroupEnd, y, Part(text, 2, 7));
+      Centred(f, m.SecondGroupStart, m.SecondGroupEnd, y, Part(text, 8, 13));
+      addOn(15, 19);
+      break;
+    case bcUPCA:
+      TextAt(f.L, y, Part(text, 1, 1));
+      Centred(f, m.FirstGroupStart, m.FirstGroupEnd, y, Part(text, 2, 6));
+      Centred(f, m.SecondGroupStart, m.SecondGroupEnd, y, Part(text, 7, 11));
+      addOn(14, 18);
+      TextAt(f.L + m.TrailerPos, y, Part(text, 12, 12));
+      break;
+    case bcUPCE0:
+    case bcUPCE1: {
+      Centred(f, m.FirstGroupStart, m.FirstGroupEnd, y, Part(text, 2, 7));
+      addOn(10, 14);
+      // The number system and check digits stand outside the symbol in a smaller font.
+      font_.Size = static_cast<int>(RoundHalfEven(font_.Size * 0.75));
+      const int64_t h = TextHeight();
+      TextAt(f.L, f.B - h, Part(text, 1, 1));
+      TextAt(f.L + m.TrailerPos, f.B - h, Part(text, 8, 8));
+      break;
+    }
+    case bcUPCShipping: {
+      const std::string& v = textValue_;
+      const std::string gap = "  ";
+      Centred(f, m.FirstGroupStart, m.FirstGroupEnd, y,
+              Part(v, 1, 1) + gap + Part(v, 2, 3) + gap + Part(v, 4, 8) + gap + Part(v, 9, 13) +
+                  gap + Part(v, 14, 14));
+      TextAt(f.L + m.AddOnStart, addOnY, Part(v, 16, 21));
+      break;
+    }
+    case bcPostNet:
+      break;
+    case bcOPC:
+      Centred(f, m.FirstGroupStart, m.FirstGroupEnd, y,
+              Part(text, 1, 5) + "-" + Part(text, 6, 9) + "-" + Part(text, 10, 10));
+      break;
+    default:
+      Centred(f, m.FirstGroupStart, m.FirstGroupEnd, y, text);
+      break;
+  }
+}
+
+void LinearPainter::PaintHorzLines(const Frame& f) {
+  const TBarCodeHorzLines& lines = ean_.HorzLines();
+  if (lines.LinesCount < 1) return;
+  const Pen saved = canvas_.pen();
+  // Our pens are solid or invisible; dashed styles draw solid and the mix mode is the copy.
+  canvas_.pen() = Pen{ToColor(lines.Color), lines.Width,
+                      lines.Style == psClear ? PenStyle::Null : PenStyle::Solid};
+  const int64_t step = (f.B - f.T) / (int64_t{lines.LinesCount} + 1);
+  for (int64_t i = 1; i <= lines.LinesCount; ++i) {
+    const int32_t y = ToCoordinate(f.T + i * step);
+    canvas_.line(Point{ToCoordinate(f.L), y}, Point{ToCoordinate(f.R), y});
+  }
+  canvas_.pen() = saved;
+}
+
+void LinearPainter::PaintCaption(const TBarcodeCaption& caption, Frame& f, CaptionPlace place) {
+  if (!caption.Visible || caption.Text.empty()) return;
+  font_ = caption.Font;
+  const int64_t m = static_cast<int64_t>(ean_.PaintedPattern().size());
+  int64_t width = caption.AutoSize ? MeasuredWidth(font_, caption.Text) : TextWidth(caption.Text);
+  if (caption.AutoSize && width > 0) {
+    font_.Size = ScaledSize(font_.Size, 0.9L, m, width);
+    width = TextWidth(caption.Text);
+  }
+  int64_t x = f.L;
+  if (caption.Alignment == taRightJustify) x = f.L + m - width;
+  if (caption.Alignment == taCenter) x = f.L + (m - width) / 2;
+  const int64_t lineHeight = static_cast<int64_t>(
+      RoundHalfEven(std::abs(static_cast<double>(BarcodeFontSpec(font_).height)) * 1.2));
+  if (place == CaptionPlace::Top) {
+    TextAt(x, f.T, caption.Text);
+    f.T += lineHeight + 1;
+  } else {
+    const int64_t y = f.B - lineHeight;
+    TextAt(x, y, caption.Text);
+    f.B = y - 1;
+  }
+}
+
+}  // namespace
+
+FontSpec BarcodeFontSpec(const TBarcodeFont& font) {
+  const double dots = FontDots(font);
+  if (dots > kMaxFontDots)
+    throw RangeFailure("Range check error: a barcode font of " + std::to_string(font.Size) +
+                       " points");
+  return FontSpecOfHeight(font, dots);
+}
+
+namespace {
+
+// The two-dimensional symbol: its rows stacked to fill the box, each row's modules widened to
+// the box's width; a symbol that cannot be painted leaves the reason written in the box.
+class Pdf417Painter : TurnedPainter {
+ public:
+  Pdf417Painter(TCustomEAN& ean, Canvas& canvas, TBarcodePoint centre)
+      : TurnedPainter(ean, canvas, centre) {}
+
+  void Paint(const TBarcodeBox& f) {
+    ean_.SetPaintResult(erOK);
+    const Pdf417Settings& settings = ean_.PDF417().Settings();
+    const std::vector<std::string> rows = EncodeRows(ean_.BarCode(), settings);
+    const int64_t width = f.Right - f.Left, height = f.Bottom - f.Top;
+    if (!rows.empty() && static_cast<int64_t>(rows.front().size()) > width)
+      ean_.SetPaintResult(erSmallPaintBox);
+    if (ean_.LastPaintError() != erOK && !settings.PaintIfSmall) return PaintErrorText(f);
+    if (width > kMaxBarcodeWidth || height > kMaxBarcodeWidth)
+      throw ResourceFailure("Out of memory: a PDF417 symbol of " + std::to_string(width) + " x " +
+                            std::to_string(height) + " dots exceeds the limit");
+    if (!ean_.Transparent()) FillTurned(f.Left, f.Top, f.Right, f.Bottom, ean_.BackgroundColor());
+    const std::vector<int> heights =
+        Pdf417RowHeights(static_cast<int>(height), static_cast<int>(rows.size()));
+    int64_t y = f.Top;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const int64_t h = heights[r];
+      StretchedPattern row = StretchPattern(ModulePattern{rows[r], {}}, width, ean_.Security());
+      if (row.error != erOK) {
+        ean_.SetPaintResult(row.error);  // the row stays empty
+      } else {
+        const std::string& m = row.pattern.modules;
+        for (size_t x = 0; x < m.size();) {
+          if (m[x] != kBar) {
+            ++x;
+            continue;
+          }
+          size_t end = x;
+          while (end < m.size() && m[end] == kBar)
+            ++end;
+          FillTurned(f.Left + static_cast<int64_t>(x), y, f.Left + static_cast<int64_t>(end), y + h,
+                     ean_.LinesColor());
+          x = end;
+        }
+      }
+      y += h;
+    }
+  }
+
+ private:
+  // The result's text in Arial 8 points, word-wrapped and centred both ways on white.
+  void PaintErrorText(const TBarcodeBox& f) {
+    FillTurned(f.Left, f.Top, f.Right, f.Bottom, clWhite);
+    TBarcodeFont font;
+    font.Name = "Arial";
+    font.Size = 8;
+    const FontSpec face = BarcodeFontSpec(font);
+    const QFontMetrics metrics(ToQtFont(face));
+    auto advance = [&](const std::string& t) {
+      return static_cast<int64_t>(metrics.horizontalAdvance(QString::fromStdString(t)));
+    };
+    std::vector<std::string> lines;
+    std::string line;
+    for (const std::string& word : Words(ean_.LastPaintErrorText())) {
+      std::string candidate = line.empty() ? word : line + " " + word;
+      if (!line.empty() && advance(candidate) > f.Right - f.Left) {
+        lines.push_back(line);
+        line = word;
+      } else {
+        line = candidate;
+      }
+    }
+    if (!line.empty()) lines.push_back(line);
+    const int64_t lineHeight = metrics.height();
+    int64_t y = f.Top + ((f.Bottom - f.Top) - lineHeight * static_cast<int64_t>(lines.size())) / 2;
+    for (const std::string& text : lines) {
+      const int64_t x = f.Left + ((f.Right - f.Left) - advance(text)) / 2;
+      const Point baseline = Turned(x, y + metrics.ascent());
+      record::Text run;
+      run.text = Utf8ToUtf16(text);
+      run.font = face;
+      run.color = kBlack;
+      run.x = baseline.x;
+      run.y = baseline.y;
+      run.angle = angle_;
+      run.clip = Rect{0, 0, canvas_.width(), canvas_.height()};
+      canvas_.text(std::move(run));
+      y += lineHeight;
+    }
+  }
+  static std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text) {
+      if (c == ' ') {
+        if (!word.empty()) words.push_back(std::move(word));
+        word.clear();
+      } else {
+        word.push_back(c);
+      }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+  }
+};
+
+}  // namespace
+
+void PaintToCanvas(TCustomEAN& barcode, Canvas& canvas, const Rect& box) {
+  if (barcode.BarCode().empty()) return;
+  const TBarcodeBox b{box.left, box.top, box.right, box.bottom};
+  if (barcode.TypBarCode() == bcPDF417)
+    Pdf417Painter(barcode, canvas, BoxCentre(b)).Paint(FitRectangle(b, barcode.Angle()));
+  else
+    LinearPainter(barcode, canvas, BoxCentre(b)).Paint(FitRectangle(b, barcode.Angle()));
+  if (barcode.OnPaint) barcode.OnPaint(barcode, b, barcode.BarCode());
+}
+
+}  // namespace corvantile

@@ -1,0 +1,48 @@
+#include "core/label/BarcodePlacement.h"
+
+#include "core/barcode/BarcodeComponent.h"
+#include "core/label/BarcodePainter.h"
+#include "core/label/LabelPicture.h"
+#include "core/label/Text.h"
+#include "core/Codec.h"
+#include "core/Rounding.h"
+
+namespace corvantile {
+namespace {
+
+TTypBarCode TypeOf(int32_t barCodeType) {
+  if (barCodeType >= 1 && barCodeType <= 29) return static_cast<TTypBarCode>(barCodeType - 1);
+  return bcEan13;
+}
+
+}  // namespace
+
+void DrawBarcodeOnLabel(Picture& picture, const BarcodeArgs& args) {
+  TEan ean;
+  ean.SetTransparent(true);
+  ean.SetFontAutoSize(true);
+  ean.SetAutoSize(true);
+  ean.SetSecurity(true);
+  ean.SetAngle(args.rotation);
+  // The type first: it loads its example, which the caller's value then replaces.
+  ean.SetTypBarCode(TypeOf(args.barCodeType));
+  ean.SetBarCode(ToCp1251(TrimControls(std::u16string_view(args.value))));
+  ean.SetStartStopLines(args.startStopLines == 1);
+  ean.SetShowLabels(args.showText == 1);
+  TBarcodeFont font = ean.Font();
+  font.Name = Utf16ToUtf8(args.fontName);
+  font.Size = args.fontSize;
+  const FontStyle style = ParseFontStyle(args.fontStyle);
+  font.Bold = style.bold;
+  font.Italic = style.italic;
+  font.Underline = style.underline;
+  font.StrikeOut = style.strikeOut;
+  font.Charset = CharSetOrCyrillic(args.fontCharSet);
+  ean.SetFont(font);
+
+  const Rect box{MillimetresToDots(args.left), MillimetresToDots(args.top),
+                 MillimetresToDots(args.right), MillimetresToDots(args.bottom)};
+  AppendStep(picture, [&](Canvas& canvas) { PaintToCanvas(ean, canvas, box); });
+}
+
+}  // namespace corvantile

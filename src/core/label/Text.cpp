@@ -1,0 +1,315 @@
+#include "core/label/Text.h"
+
+#include <QFontMetricsF>
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "core/label/LabelPicture.h"
+#include "core/Codec.h"
+#include "core/Failure.h"
+#include "core/graphics/Render.h"
+#include "core/Rounding.h"
+
+namespace corvantile {
+namespace {
+
+int32_t DifferenceMm(int32_t to, int32_t from) {
+  int64_t d = int64_t{to} - from;
+  if (d < std::numeric_limits<int32_t>::min() || d > std::numeric_limits<int32_t>::max())
+    throw OverflowFailure("Integer overflow: " + std::to_string(to) + " - " + std::to_string(from));
+  return static_cast<int32_t>(d);
+}
+
+struct Line {
+  std::u16string text;
+  bool endsParagraph = true;
+};
+
+bool IsSpace(char16_t c) {
+  return c == u' ' || c == u'\t';
+}
+
+class Wrapper {
+ public:
+  Wrapper(const QFontMetricsF& metrics, double available, bool wordBreak)
+      : metrics_(metrics), available_(available), wordBreak_(wordBreak) {}
+
+  std::vector<Line> Wrap(const std::u16string& paragraph) {
+    std::vector<Line> lines;
+    std::u16string current;
+    size_t i = 0;
+    while (i < paragraph.size()) {
+      size_t spaceStart = i;
+      while (i < paragraph.size() && IsSpace(paragraph[i]))
+        ++i;
+      std::u16string spaces = paragraph.substr(spaceStart, i - spaceStart);
+      size_t wordStart = i;
+      while (i < paragraph.size() && !IsSpace(paragraph[i]))
+        ++i;
+      std::u16string word = paragraph.substr(wordStart, i - wordStart);
+      if (word.empty()) {  // trailing blanks stay on the line
+        current += spaces;
+        break;
+      }
+      std::u16string candidate = current + spaces + word;
+      if (current.empty() || Fits(candidate)) {
+        current = candidate;
+      } else {
+        lines.push_back({current, false});
+        current = word;
+      }
+      while (wordBreak_ && !Fits(current) && current.size() > 1) {
+        size_t keep = FittingPrefix(current);
+        lines.push_back({current.substr(0, keep), false});
+        current = current.substr(keep);
+      }
+    }
+    lines.push_back({current, true});
+    return lines;
+  }
+
+ private:
+  bool Fits(const std::u16string& text) const {
+    return metrics_.horizontalAdvance(QString::fromStdU16String(text)) <= available_;
+  }
+  // The longest prefix that fits, at least one character.
+  size_t FittingPrefix(const std::u16string& text) const {
+    size_t n = 1;
+    while (n < text.size() && Fits(text.substr(0, n + 1)))
+      ++n;
+    return n;
+  }
+
+  const QFontMetricsF& metrics_;
+  double available_;
+  bool wordBreak_;
+};
+
+// A rectangle relative to the box's centre, in page units.
+struct Span {
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The upright extent of `frame` (relative to the centre) turned counter-clockwise by the angle
+// whose cosine and sine are c and s.
+Span TurnedSpan(const Span& frame, double c, double s) {
+  Span out{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+           -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  for (double dx : {frame.left, frame.right})
+    for (double dy : {frame.top, frame.bottom}) {
+      const double x = dx * c + dy * s, y = -dx * s + dy * c;
+      out.left = std::min(out.left, x), out.right = std::max(out.right, x);
+      out.top = std::min(out.top, y), out.bottom = std::max(out.bottom, y);
+    }
+  return out;
+}
+
+// Rounding in the turn is far below a dot; a turned frame this much larger still fits.
+constexpr double kSlack = 1e-6;
+
+// The shift within [low, high] that moves a block furthest along `direction`: its low end for a
+// negative direction, its high end for a positive one, the middle when the direction is across.
+// A block larger than the box keeps the side it is aligned to and loses the other.
+double Shift(double direction, double low, double high) {
+  if (direction < -kSlack) return low;
+  if (direction > kSlack) return high;
+  return (low + high) / 2;
+}
+
+}  // namespace
+
+FontStyle ParseFontStyle(std::u16string_view style) {
+  std::u16string key = UpperAscii(TrimControls(style));
+  auto has = [&](std::u16string_view word) { return key.find(word) != std::u16string::npos; };
+  return FontStyle{has(u"BOLD"), has(u"ITALIC"), has(u"UNDERLINE"), has(u"STRIKEOUT")};
+}
+
+uint8_t CharSetOrCyrillic(int32_t charSet) {
+  switch (charSet) {
+    case 0:
+    case 1:
+    case 2:
+    case 77:
+    case 128:
+    case 129:
+    case 130:
+    case 134:
+    case 136:
+    case 161:
+    case 162:
+    case 163:
+    case 177:
+    case 178:
+    case 186:
+    case 204:
+    case 222:
+    case 238:
+    case 255:
+      return static_cast<uint8_t>(charSet);
+    default:
+      return 204;
+  }
+}
+
+std::vector<std::u16string> SplitLines(std::u16string_view text) {
+  std::vector<std::u16string> lines;
+  std::u16string current;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c == u'\r' || c == u'\n' || c == u'\u2028') {
+      if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      lines.push_back(std::move(current));
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  if (!current.empty() || lines.empty()) lines.push_back(std::move(current));
+  return lines;
+}
+
+int32_t PointsToDots(int32_t points) {
+  return RoundToInt32(static_cast<double>(points) * 96.0 / 72.0);  // RangeFailure when huge
+}
+
+void DrawTextBlock(Picture& picture, const TextBlock& block) {
+  const int32_t height = MillimetresToDots(DifferenceMm(block.bottom, block.top));
+  const int32_t width = MillimetresToDots(DifferenceMm(block.right, block.left));
+  const int32_t left = MillimetresToDots(block.left);
+  const int32_t top = MillimetresToDots(block.top);
+  AppendStep(picture, [&](Canvas& canvas) {
+    if (width <= 0 || height <= 0 || block.text.empty()) return;
+    const int32_t turn = block.rotation % 360;
+    const bool alongHeight = (turn >= 90 && turn <= 179) || (turn >= 270 && turn <= 359);
+    const double boxW = alongHeight ? height : width;  // the box the lines are laid out in
+    const double boxH = alongHeight ? width : height;
+
+    QFontMetricsF metrics(ToQtFont(block.font));
+    const double available = boxW - 2 * kGapX;
+    std::vector<Line> lines;
+    for (const std::u16string& paragraph : SplitLines(block.text)) {
+      if (!block.lineWrap) {
+        lines.push_back({paragraph, true});
+        continue;
+      }
+      for (Line& l : Wrapper(metrics, available, block.wordBreak).Wrap(paragraph))
+        lines.push_back(std::move(l));
+    }
+    const double lineHeight = metrics.height();
+    const double count = static_cast<double>(lines.size());
+    const double blockHeight = count * lineHeight + (count - 1) * kLineSpacing;
+    double y = kGapY;
+    if (block.vAlign == VAlign::Bottom) y = boxH - kGapY - blockHeight;
+    if (block.vAlign == VAlign::Centre) y = (boxH - blockHeight) / 2;
+
+    // Runs in the laid-out frame: its origin at the top-left corner, x along the lines.
+    struct Run {
+      std::u16string text;
+      double x = 0, baseline = 0;
+    };
+    std::vector<Run> runs;
+    double inkLeft = std::numeric_limits<double>::infinity();
+    double inkRight = -std::numeric_limits<double>::infinity();
+    auto advance = [&](const std::u16string& t) {
+      return metrics.horizontalAdvance(QString::fromStdU16String(t));
+    };
+    auto place = [&](const std::u16string& text, double vx, double vy) {
+      if (text.empty()) return;
+      inkLeft = std::min(inkLeft, vx);
+      inkRight = std::max(inkRight, vx + advance(text));
+      runs.push_back({text, vx, vy});
+    };
+
+    const double blockTop = y;
+    for (const Line& line : lines) {
+      const double baseline = y + metrics.ascent();
+      const double lineWidth = advance(line.text);
+      switch (block.hAlign) {
+        case HAlign::Left:
+          place(line.text, kGapX, baseline);
+          break;
+        case HAlign::Right:
+          place(line.text, kGapX + available - lineWidth, baseline);
+          break;
+        case HAlign::Centre:
+          place(line.text, kGapX + (available - lineWidth) / 2, baseline);
+          break;
+        case HAlign::Justify: {
+          // Wrapped lines are stretched to the box by widening the blanks between words; the
+          // last line of a paragraph stays as it is.
+          std::vector<std::u16string> words;
+          size_t i = 0;
+          while (i < line.text.size()) {
+            while (i < line.text.size() && IsSpace(line.text[i]))
+              ++i;
+            size_t start = i;
+            while (i < line.text.size() && !IsSpace(line.text[i]))
+              ++i;
+            if (i > start) words.push_back(line.text.substr(start, i - start));
+          }
+          if (line.endsParagraph || words.size() < 2) {
+            place(line.text, kGapX, baseline);
+            break;
+          }
+          double inked = 0;
+          for (const auto& w : words)
+            inked += advance(w);
+          double gap = (available - inked) / static_cast<double>(words.size() - 1);
+          double x = kGapX;
+          for (const auto& w : words) {
+            place(w, x, baseline);
+            x += advance(w) + gap;
+          }
+          break;
+        }
+      }
+      y += lineHeight + kLineSpacing;
+    }
+    if (runs.empty()) return;
+
+    const double theta = turn * std::numbers::pi / 180.0;
+    const double c = std::cos(theta), s = std::sin(theta);
+    // The frame is turned about the box's centre. Where the turned frame is the box itself
+    // (quarter turns that follow the layout rule) that is all; otherwise it sticks out of the
+    // box, and the block of lines is moved back inside, towards the sides its alignment names.
+    const double frameW = std::fabs(c) * boxW + std::fabs(s) * boxH;
+    const double frameH = std::fabs(s) * boxW + std::fabs(c) * boxH;
+    double shiftX = 0, shiftY = 0;
+    if (frameW > width + kSlack || frameH > height + kSlack) {
+      const Span span =
+          TurnedSpan({inkLeft - kGapX - boxW / 2, blockTop - kGapY - boxH / 2,
+                      inkRight + kGapX - boxW / 2, blockTop + blockHeight + kGapY - boxH / 2},
+                     c, s);
+      // Which way the start of the lines (-1) or their end (+1) and the top of the block (-1)
+      // or its bottom (+1) lie, on the page.
+      const double along = block.hAlign == HAlign::Right    ? 1
+                           : block.hAlign == HAlign::Centre ? 0
+                                                            : -1;
+      const double across = block.vAlign == VAlign::Bottom   ? 1
+                            : block.vAlign == VAlign::Centre ? 0
+                                                             : -1;
+      shiftX = Shift(along * c + across * s, -width / 2.0 - span.left, width / 2.0 - span.right);
+      shiftY = Shift(-along * s + across * c, -height / 2.0 - span.top, height / 2.0 - span.bottom);
+    }
+
+    const double originX = left + width / 2.0 + shiftX, originY = top + height / 2.0 + shiftY;
+    const Rect clip{left, top, left + width, top + height};
+    for (Run& r : runs) {
+      double dx = r.x - boxW / 2, dy = r.baseline - boxH / 2;
+      record::Text run;
+      run.text = std::move(r.text);
+      run.font = block.font;
+      run.color = kBlack;
+      run.x = originX + dx * c + dy * s;
+      run.y = originY - dx * s + dy * c;
+      run.angle = turn;
+      run.clip = clip;
+      canvas.text(std::move(run));
+    }
+  });
+}
+
+}  // namespace corvantile

@@ -1,0 +1,54 @@
+// Little-endian binary fields for the document file: a writer, and a reader that checks every
+// length against what is left before it reads, so a damaged file cannot make it read past the
+// end or allocate more than the file could hold.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/graphics/Picture.h"
+
+namespace corvantile {
+
+class ByteWriter {
+ public:
+  void u8(uint8_t v) { s_.push_back(static_cast<char>(v)); }
+  void u32(uint32_t v);
+  void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
+  void f64(double v);
+  void bytes(std::string_view b);  // length first
+  void text(std::u16string_view t);
+  const std::string& str() const { return s_; }
+
+ private:
+  std::string s_;
+};
+
+// Every read throws a Failure naming what was damaged.
+class ByteReader {
+ public:
+  explicit ByteReader(std::string_view data) : data_(data) {}
+  uint8_t u8();
+  uint32_t u32();
+  int32_t i32() { return static_cast<int32_t>(u32()); }
+  double f64();  // finite values only
+  std::string bytes(size_t limit);
+  std::u16string text(size_t limit);
+  // A count of items each at least minItemSize bytes long: no more than the rest could hold.
+  uint32_t count(size_t minItemSize, uint32_t limit);
+  size_t left() const { return data_.size() - pos_; }
+
+ private:
+  void need(size_t n);
+  std::string_view data_;
+  size_t pos_ = 0;
+};
+
+void WritePicture(ByteWriter& out, const Picture& picture);
+Picture ReadPicture(ByteReader& in);
+
+void WriteFont(ByteWriter& out, const FontSpec& font);
+FontSpec ReadFont(ByteReader& in);
+
+}  // namespace corvantile

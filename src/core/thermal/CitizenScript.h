@@ -1,0 +1,16 @@
+// The print job of the Citizen CLP-521: the label once as a PCX image named gfx0, then a label
+// format that prints it the requested number of times.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/graphics/MonoBitmap.h"
+#include "core/graphics/Picture.h"
+
+namespace corvantile {
+
+std::string BuildCitizenScript(const MonoBitmap& image, int32_t copies);
+std::string BuildCitizenScript(const Picture& picture, int32_t copies);
+
+}  // namespace corvantile

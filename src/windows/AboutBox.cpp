@@ -1,0 +1,22 @@
+#include "windows/AboutBox.h"
+
+#include <QPixmap>
+
+#include "windows/Ui.h"
+
+namespace corvantile {
+
+QString AboutText() {
+  return QString(" Quendrik версия 1.6").leftJustified(49, ' ') + "\n\r" + QString(49, '_') +
+         "\n\r";
+}
+
+void ShowAbout() {
+  ui::ShowMessage({.caption = "Quendrik - О Программе ...",
+                   .text = AboutText(),
+                   .iconPixmap = QPixmap(":/corvantile/MAINICON"),
+                   .buttons = QMessageBox::Ok,
+                   .defaultButton = QMessageBox::Ok});
+}
+
+}  // namespace corvantile
