@@ -70,7 +70,7 @@ HRESULT Get(TErrorInfo& errorInfo, int32_t* value, Read&& read) {
 
 TLabelImage::TLabelImage() {
   ui::EnsureApplication();
-  thermalPrinter_ = std::make_unique<TThermalPrinter>(errorInfo_);
+  thermalPrinter_ = std::make_unique<TThermalPrinter>(errorInfo_, sinks_);
   picture_ = Picture();
   errorInfo_.Clear();
   if (!InstalledPrinters().empty())

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string_view>
 
+#include "adapters/OutputSinks.h"
 #include "corvantile/com.h"
 #include "windows/WinPrinter.h"
 #include "core/graphics/Picture.h"
@@ -108,6 +109,7 @@ class TLabelImage {
   const TThermalPrinter& ThermalPrinter() const { return *thermalPrinter_; }
   TThermalPrinter& ThermalPrinter() { return *thermalPrinter_; }
   const TErrorInfo& ErrorInfo() const { return errorInfo_; }
+  SystemSinks& Sinks() { return sinks_; }
   bool HasPagePrinter() const { return pagePrinter_ != nullptr; }
   TWinPrinter* PagePrinter() { return pagePrinter_.get(); }
 
@@ -117,8 +119,9 @@ class TLabelImage {
   template <class Work>
   HRESULT OnPagePrinter(bool clears, Work&& work);
 
-  // Declared first so that it outlives the printers, which hold references to it.
+  // Declared first so that they outlive the printers, which hold references to them.
   TErrorInfo errorInfo_;
+  SystemSinks sinks_;
   Picture picture_;
   std::unique_ptr<TThermalPrinter> thermalPrinter_;
   std::unique_ptr<TWinPrinter> pagePrinter_;

@@ -1,6 +1,7 @@
 #include "core/Files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -67,6 +68,26 @@ SigpipeGuard::~SigpipeGuard() {
     }
   }
   pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+}
+
+int Appending::open(const std::string& path, int flags) {
+  struct stat existing {};
+  made = stat(path.c_str(), &existing) != 0;
+  if (int error = OpenForWriting(file, path, flags | O_CREAT); error != 0) return error;
+  end = lseek(file.get(), 0, SEEK_END);
+  return end < 0 && errno != ESPIPE ? errno : 0;
+}
+
+void Appending::withdraw(const std::string& path) {
+  struct stat opened {};
+  if (fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
+  struct stat named {};
+  if (made && lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+      named.st_ino == opened.st_ino)
+    unlink(path.c_str());
+  else if (ftruncate(file.get(), made ? 0 : end) != 0) {
+    // Nothing more to do: the failure reported is the write's.
+  }
 }
 
 }  // namespace corvantile

@@ -55,4 +55,19 @@ class SigpipeGuard {
   bool wasPending_ = false;
 };
 
+// A file appended to: opened (made when it is not there) and where it ended, so that an append
+// that fails midway can be taken back and leave what was there before as it was.
+struct Appending {
+  FileDescriptor file;
+  bool made = false;
+  off_t end = 0;
+
+  // 0 or the error number. Pipes and terminals cannot seek and need not: what is written goes
+  // after what came before.
+  int open(const std::string& path, int flags);
+  // Cuts a regular file back to its former end, or removes it when the append made it. Devices
+  // and FIFOs keep what they took.
+  void withdraw(const std::string& path);
+};
+
 }  // namespace corvantile

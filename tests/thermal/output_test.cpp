@@ -272,7 +272,7 @@ TEST_F(OutputTest, PortOpenFailures) {
 TEST_F(OutputTest, StalledPortGivesUpAtTheDeadline) {
   FifoPort port(dir, "LPT5");
   port.openReader();  // the printer is there but takes nothing
-  label.ThermalPrinter().SetPortTimeouts({.constantMs = 300, .perByteMs = 0});
+  label.Sinks().SetPortTimeouts({.constantMs = 300, .perByteMs = 0});
   auto start = std::chrono::steady_clock::now();
   EZPrint(50, Variant(u"PORT"), Variant(int32_t{5}));  // far more than a pipe holds
   auto took = std::chrono::steady_clock::now() - start;
@@ -547,7 +547,7 @@ TEST_F(OutputTest, NetworkPortJobsArriveExactly) {
 }
 
 TEST_F(OutputTest, NetworkPortOpenFailures) {
-  label.ThermalPrinter().SetPortTimeouts({.constantMs = 300, .perByteMs = 0, .connectMs = 300});
+  label.Sinks().SetPortTimeouts({.constantMs = 300, .perByteMs = 0, .connectMs = 300});
   std::string log = dir.file("jobs.log");
   label.put_EnableLog(1);
   label.put_LogFile(Variant(Utf8ToUtf16(log)).get());
@@ -587,7 +587,7 @@ TEST_F(OutputTest, NetworkPortOpenFailures) {
 }
 
 TEST_F(OutputTest, StalledNetworkPrinterGivesUpAtTheDeadline) {
-  label.ThermalPrinter().SetPortTimeouts({.constantMs = 300, .perByteMs = 0, .connectMs = 300});
+  label.Sinks().SetPortTimeouts({.constantMs = 300, .perByteMs = 0, .connectMs = 300});
   for (bool ipv6 : {false, true}) {
     SilentPrinter printer(SilentPrinter::Mode::NotReading, ipv6);
     NetworkPort port("LPT5", printer.device());

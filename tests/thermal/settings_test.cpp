@@ -164,7 +164,8 @@ TEST(ThermalSettings, LogFileTakesAnyTextAndRefusesNull) {
 // fails the call.
 TEST(ThermalPrinterPort, NonNumericPortNameIsAConversionFailure) {
   TErrorInfo errors;
-  TThermalPrinter printer(errors);
+  SystemSinks sinks;
+  TThermalPrinter printer(errors, sinks);
   for (const char* name : {"LPT", "LPTabc", "LPT1x", "LPT99999999999", "LP"}) {
     printer.Options().Port = name;
     EXPECT_THROW(printer.PortNumber(), ConversionFailure) << name;

@@ -8,15 +8,11 @@
 #include <string_view>
 #include <utility>
 
-#include "adapters/Ports.h"
 #include "core/graphics/Picture.h"
+#include "core/thermal/Output.h"
 #include "core/thermal/ThermalPrinterTypes.h"
 
 namespace corvantile {
-
-// The destination keywords, compared trimmed and with ASCII letters upper-cased.
-enum class Destination { Port, Raw, FileAppend, FileRewrite, Unknown };
-Destination SelectDestination(std::string_view destinationType);
 
 // The two texts a print or paper command hands on (Windows-1251): the destination type as given
 // and the destination, which for PORT is "LPT" followed by the caller's text.
@@ -43,7 +39,9 @@ struct ThermalSetup {
 
 class TThermalPrinter {
  public:
-  explicit TThermalPrinter(TErrorInfo& errorInfo) : errorInfo_(errorInfo) {}
+  // Jobs go out through the sinks given, which must outlive the printer.
+  TThermalPrinter(TErrorInfo& errorInfo, OutputSinks& sinks)
+      : errorInfo_(errorInfo), sinks_(sinks) {}
   virtual ~TThermalPrinter() = default;
   TThermalPrinter(const TThermalPrinter&) = delete;
   TThermalPrinter& operator=(const TThermalPrinter&) = delete;
@@ -94,26 +92,20 @@ class TThermalPrinter {
   bool SendCommand(std::string_view command, const std::string& destinationType,
                    const std::string& destination);
 
-  // The writers: true on success; failures are recorded in the error state.
-  bool WriteToPort(std::string_view script);
-  bool WriteToPrinter(const std::string& printerName, std::string_view script);
-  bool WriteToFile(const std::string& fileName, std::string_view script, bool rewrite);
+  // Appends one line to the job log; false with the failure recorded.
   bool WriteLogLine(std::string_view line);
   // The job-log line for a job of this size going to the destination part given.
   std::string JobLogLine(std::string_view destinationPart, size_t size) const;
 
-  const std::string& SystemErrorText() const { return systemErrorText_; }
-  // Only tests shorten the port's write time-outs.
-  void SetPortTimeouts(const PortTimeouts& timeouts) { portTimeouts_ = timeouts; }
-
  private:
-  void FetchSystemError(int errorNumber);
+  // The one way out of both jobs: the destination is chosen, settled and opened here.
+  bool Send(std::string_view bytes, const std::string& destinationType,
+            const std::string& destination, bool filesAccepted);
   void LogJob(std::string_view destinationPart, size_t size);
 
   TThermalPrinterOptions options_;
   TErrorInfo& errorInfo_;
-  std::string systemErrorText_;  // Windows-1251
-  PortTimeouts portTimeouts_;
+  OutputSinks& sinks_;
 };
 
 // Integer text as the platform's string-to-integer conversion reads it (optional blanks before,
