@@ -15,10 +15,8 @@ set(CORVANTILE_PACKAGE_MAINTAINER "Morvexant <packages@morvexant.example>"
     CACHE STRING "Maintainer of the Debian packages and author of their changelog")
 
 # Each Debian package: component, package name.
-set(CORVANTILE_DEB_PACKAGES runtime libcorvantile1 host quendrik dev libcorvantile-dev)
-if(EXISTS ${PROJECT_SOURCE_DIR}/python/corvantile/__init__.py)
-  list(APPEND CORVANTILE_DEB_PACKAGES python python3-corvantile)
-endif()
+set(CORVANTILE_DEB_PACKAGES runtime libcorvantile1 host quendrik dev libcorvantile-dev
+                            python python3-corvantile)
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/corvantile
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev FILES_MATCHING PATTERN "*.h")
@@ -72,32 +70,20 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CORVANTILE_DOC_DIR} COMPONENT host)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CORVANTILE_DOC_DIR}/examples
         COMPONENT host FILES_MATCHING PATTERN "*.qs" PATTERN "*.bmp" PATTERN "python" EXCLUDE)
-if(EXISTS ${PROJECT_SOURCE_DIR}/examples/python)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/python DESTINATION ${CORVANTILE_DOC_DIR}/examples
-          COMPONENT python FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)
-endif()
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/python DESTINATION ${CORVANTILE_DOC_DIR}/examples
+        COMPONENT python FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/corvantile DESTINATION ${CORVANTILE_PYTHON_DIR}
+        COMPONENT python FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)
 
-if(EXISTS ${PROJECT_SOURCE_DIR}/python/corvantile/__init__.py)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/corvantile DESTINATION ${CORVANTILE_PYTHON_DIR}
-          COMPONENT python FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)
-endif()
-
-# The interface reference, when its generator is part of the build: corvantile(3) and
-# reference.md. Looked for once every directory has defined its targets.
-function(corvantile_install_reference)
-  if(NOT TARGET corvantile_reference)
-    return()
-  endif()
-  set(doc ${PROJECT_BINARY_DIR}/doc)
-  add_custom_command(OUTPUT ${doc}/corvantile.3.gz
-    COMMAND gzip -9nc ${doc}/corvantile.3 > ${doc}/corvantile.3.gz
-    DEPENDS corvantile_reference ${doc}/corvantile.3
-    VERBATIM)
-  add_custom_target(corvantile_reference_man ALL DEPENDS ${doc}/corvantile.3.gz)
-  install(FILES ${doc}/corvantile.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT dev)
-  install(FILES ${doc}/reference.md DESTINATION ${CORVANTILE_DOC_DIR} COMPONENT dev)
-endfunction()
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL corvantile_install_reference)
+# The interface reference (src/ makes it): corvantile(3) and reference.md.
+set(doc ${PROJECT_BINARY_DIR}/doc)
+add_custom_command(OUTPUT ${doc}/corvantile.3.gz
+  COMMAND gzip -9nc ${doc}/corvantile.3 > ${doc}/corvantile.3.gz
+  DEPENDS corvantile_reference ${doc}/corvantile.3
+  VERBATIM)
+add_custom_target(corvantile_reference_man ALL DEPENDS ${doc}/corvantile.3.gz)
+install(FILES ${doc}/corvantile.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT dev)
+install(FILES ${doc}/reference.md DESTINATION ${CORVANTILE_DOC_DIR} COMPONENT dev)
 
 # /usr/share/doc/<package>/copyright (machine-readable; Debian policy has the license text
 # itself referred to in /usr/share/common-licenses) and changelog.gz.
