@@ -17,6 +17,7 @@
 #include "windows/WinPrinter.h"
 #include "core/graphics/Picture.h"
 #include "core/thermal/ThermalPrinter.h"
+#include "core/ErrorState.h"
 #include "core/thermal/ThermalPrinterTypes.h"
 
 namespace corvantile {

@@ -12,7 +12,7 @@
 #include "core/pages/PageDocument.h"
 #include "windows/PagePrinting.h"
 #include "core/graphics/Picture.h"
-#include "core/thermal/ThermalPrinterTypes.h"
+#include "core/ErrorState.h"
 
 namespace corvantile {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/thermal/ThermalPrinterTypes.h"
+#include "core/ErrorState.h"
 
 namespace corvantile {
 

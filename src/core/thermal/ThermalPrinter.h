@@ -10,6 +10,7 @@
 
 #include "core/graphics/Picture.h"
 #include "core/thermal/Output.h"
+#include "core/ErrorState.h"
 #include "core/thermal/ThermalPrinterTypes.h"
 
 namespace corvantile {

@@ -1,4 +1,4 @@
-#include "core/thermal/ThermalPrinterTypes.h"
+#include "core/ErrorState.h"
 
 #include "core/Codec.h"
 
