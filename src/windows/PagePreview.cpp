@@ -21,8 +21,8 @@
 
 #include "windows/PageDialogs.h"
 #include "windows/PagePrinting.h"
-#include "windows/WinPrinter.h"
 #include "windows/Ui.h"
+#include "windows/WinPrinter.h"
 
 namespace corvantile {
 
@@ -406,17 +406,11 @@ void TfmWinPreview::DocPrint() {
   progress.setText("Печать документа ...");
   progress.show();
   QApplication::processEvents();
-  doc.beginUpdate();
-  try {
-    PrintDocument(doc, request, [&](int printed, int total) {
-      progress.setProgress(static_cast<int>(std::lround(100.0 * printed / total)));
-      QApplication::processEvents();  // both windows repaint between pages
-    });
-  } catch (...) {
-    doc.endUpdate();
-    throw;
-  }
-  doc.endUpdate();
+  const UpdateBracket bracket(doc);
+  PrintDocument(doc, request, [&](int printed, int total) {
+    progress.setProgress(static_cast<int>(std::lround(100.0 * printed / total)));
+    QApplication::processEvents();  // both windows repaint between pages
+  });
 }
 
 }  // namespace corvantile

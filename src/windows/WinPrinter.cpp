@@ -5,28 +5,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/label/Text.h"
-#include "windows/PagePreview.h"
 #include "core/Codec.h"
 #include "core/Failure.h"
 #include "core/FileWrite.h"
 #include "core/Rounding.h"
+#include "core/label/Text.h"
+#include "windows/PagePreview.h"
 
 namespace corvantile {
 namespace {
-
-// Runs an operation inside the update bracket, closing it again on every path.
-template <class Work>
-void Bracketed(PageDocument& document, Work&& work) {
-  document.beginUpdate();
-  try {
-    work();
-  } catch (...) {
-    document.endUpdate();
-    throw;
-  }
-  document.endUpdate();
-}
 
 // Records the failure of an operation that handles its own: a fixed text, then the message.
 template <class Work>
@@ -85,21 +72,20 @@ void TWinPrinter::DrawText(int32_t leftMm, int32_t topMm, std::u16string_view te
                            std::u16string_view fontName, int32_t fontSize,
                            std::u16string_view fontStyle, int32_t fontCharSet) {
   Reporting(errorInfo_, "ошибка печати текста в документе : ", [&] {
-    Bracketed(document_, [&] {
-      PlacedText placed;
-      placed.leftMm = leftMm;
-      placed.topMm = topMm;
-      placed.text = std::u16string(text);
-      placed.pointSize = fontSize;
-      placed.font.face = Utf16ToUtf8(fontName);
-      FontStyle style = ParseFontStyle(fontStyle);
-      placed.font.bold = style.bold;
-      placed.font.italic = style.italic;
-      placed.font.underline = style.underline;
-      placed.font.strikeOut = style.strikeOut;
-      placed.font.charSet = CharSetOrCyrillic(fontCharSet);
-      document_.addText(std::move(placed));
-    });
+    const UpdateBracket bracket(document_);
+    PlacedText placed;
+    placed.leftMm = leftMm;
+    placed.topMm = topMm;
+    placed.text = std::u16string(text);
+    placed.pointSize = fontSize;
+    placed.font.face = Utf16ToUtf8(fontName);
+    FontStyle style = ParseFontStyle(fontStyle);
+    placed.font.bold = style.bold;
+    placed.font.italic = style.italic;
+    placed.font.underline = style.underline;
+    placed.font.strikeOut = style.strikeOut;
+    placed.font.charSet = CharSetOrCyrillic(fontCharSet);
+    document_.addText(std::move(placed));
   });
 }
 
@@ -107,12 +93,11 @@ void TWinPrinter::SetPageSize(int32_t paperSize, int32_t orientation) {
   Reporting(errorInfo_, "", [&] {
     int32_t size = paperSize >= 1 && paperSize <= 8 ? paperSize : 2;
     Orientation o = orientation == 2 ? Orientation::Landscape : Orientation::Portrait;
-    Bracketed(document_, [&] {
-      document_.setPaper(kPapers[static_cast<size_t>(size - 1)].paper);
-      printer_.paperCode = InfoOf(document_.paper()).windowsCode;
-      document_.setOrientation(o);
-      printer_.orientation = o;
-    });
+    const UpdateBracket bracket(document_);
+    document_.setPaper(kPapers[static_cast<size_t>(size - 1)].paper);
+    printer_.paperCode = InfoOf(document_.paper()).windowsCode;
+    document_.setOrientation(o);
+    printer_.orientation = o;
   });
 }
 
@@ -120,11 +105,10 @@ void TWinPrinter::SetCustomPageSize(int32_t widthMm, int32_t heightMm, int32_t o
   Reporting(errorInfo_, "", [&] {
     // Here every value but 1 means landscape.
     Orientation o = orientation == 1 ? Orientation::Portrait : Orientation::Landscape;
-    Bracketed(document_, [&] {
-      document_.setCustomSize(widthMm, heightMm);
-      document_.setOrientation(o);
-      printer_.orientation = o;
-    });
+    const UpdateBracket bracket(document_);
+    document_.setCustomSize(widthMm, heightMm);
+    document_.setOrientation(o);
+    printer_.orientation = o;
   });
 }
 
@@ -140,22 +124,21 @@ void TWinPrinter::LoadFromFile(std::u16string_view fileName) {
 }
 
 void TWinPrinter::LoadDocument(const std::string& path) {
-  Bracketed(document_, [&] {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) throw Failure("cannot open " + path);
-    auto size = static_cast<uint64_t>(in.tellg());
-    if (size > kMaxDocumentBytes) throw Failure("the file is too large for a document");
-    std::string bytes(static_cast<size_t>(size), '\0');
-    in.seekg(0);
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(size)))
-      throw Failure("cannot read " + path);
-    // Read into a fresh document; the open one is replaced only when all of it was read.
-    PageDocument loaded = PageDocument::load(bytes);
-    loaded.onRefresh = std::move(document_.onRefresh);
-    for (int i = 0; i < document_.updateDepth(); ++i)
-      loaded.beginUpdate();
-    document_ = std::move(loaded);
-  });
+  const UpdateBracket bracket(document_);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) throw Failure("cannot open " + path);
+  auto size = static_cast<uint64_t>(in.tellg());
+  if (size > kMaxDocumentBytes) throw Failure("the file is too large for a document");
+  std::string bytes(static_cast<size_t>(size), '\0');
+  in.seekg(0);
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(size)))
+    throw Failure("cannot read " + path);
+  // Read into a fresh document; the open one is replaced only when all of it was read.
+  PageDocument loaded = PageDocument::load(bytes);
+  loaded.onRefresh = std::move(document_.onRefresh);
+  for (int i = 0; i < document_.updateDepth(); ++i)
+    loaded.beginUpdate();
+  document_ = std::move(loaded);
 }
 
 void TWinPrinter::SaveToFile(std::u16string_view fileName) {
@@ -164,7 +147,8 @@ void TWinPrinter::SaveToFile(std::u16string_view fileName) {
 }
 
 void TWinPrinter::SaveDocument(const std::string& path) {
-  Bracketed(document_, [&] { WriteFileReplacing(path, document_.save()); });
+  const UpdateBracket bracket(document_);
+  WriteFileReplacing(path, document_.save());
 }
 
 void TWinPrinter::ShowPreview() {

@@ -19,14 +19,14 @@
 #include <memory>
 #include <sstream>
 
-#include "pages/PagePrinterTest.h"
-#include "windows/PagePrinting.h"
-#include "windows/PagePreview.h"
-#include "windows/WinPrinter.h"
 #include "core/Failure.h"
 #include "core/pages/DocumentFile.h"
+#include "pages/PagePrinterTest.h"
 #include "support/LabelTesting.h"
 #include "support/Process.h"
+#include "windows/PagePreview.h"
+#include "windows/PagePrinting.h"
+#include "windows/WinPrinter.h"
 
 namespace corvantile {
 namespace {
@@ -149,6 +149,51 @@ TEST_F(PageTest, UpdateBracket) {
   EXPECT_EQ(refreshes, 0);
   ASSERT_EQ(label->WinEndUpdate(), S_OK);
   EXPECT_EQ(refreshes, 1);
+}
+
+// The holder closes its level on every way out, and the views refresh once, at the outermost.
+TEST(UpdateBracketHolder, ClosesItsLevelOnEveryWayOut) {
+  PageDocument document;
+  int refreshes = 0;
+  document.onRefresh = [&] { ++refreshes; };
+  {
+    const UpdateBracket outer(document);
+    {
+      const UpdateBracket inner(document);
+      document.appendPage();
+      EXPECT_EQ(document.updateDepth(), 2);
+    }
+    EXPECT_EQ(document.updateDepth(), 1);
+    EXPECT_EQ(refreshes, 0);
+  }
+  EXPECT_EQ(document.updateDepth(), 0);
+  EXPECT_EQ(refreshes, 1);
+
+  const auto fail = [](const char* what) { throw Failure(what); };
+  try {
+    const UpdateBracket held(document);
+    fail("work");
+  } catch (const Failure& e) {
+    EXPECT_STREQ(e.what(), "work");
+  }
+  EXPECT_EQ(document.updateDepth(), 0);
+  EXPECT_EQ(refreshes, 2);
+
+  // A refresh that fails on a normal exit reaches the caller; while the work's own failure
+  // unwinds, that failure is the one that leaves.
+  document.onRefresh = [&] { fail("refresh"); };
+  for (const char* work : {"", "work"}) {
+    try {
+      {
+        const UpdateBracket held(document);
+        if (*work) fail(work);
+      }
+      ADD_FAILURE() << "the refresh failure was lost";
+    } catch (const Failure& e) {
+      EXPECT_STREQ(e.what(), *work ? work : "refresh");
+    }
+    EXPECT_EQ(document.updateDepth(), 0);
+  }
 }
 
 TEST_F(PageTest, TextStyleWordsAndCharacterSets) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <utility>
 
@@ -174,6 +175,23 @@ void PageDocument::addText(PlacedText text) {
 void PageDocument::endUpdate() {
   if (updateDepth_ == 0) return;
   if (--updateDepth_ == 0) refresh();
+}
+
+UpdateBracket::UpdateBracket(PageDocument& document)
+    : document_(document), unwinding_(std::uncaught_exceptions()) {
+  document_.beginUpdate();
+}
+
+UpdateBracket::~UpdateBracket() noexcept(false) {
+  if (std::uncaught_exceptions() <= unwinding_) {
+    document_.endUpdate();
+    return;
+  }
+  // A second exception here would end the program; the one already leaving says what failed.
+  try {
+    document_.endUpdate();
+  } catch (...) {
+  }
 }
 
 void PageDocument::refresh() {

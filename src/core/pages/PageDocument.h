@@ -191,6 +191,21 @@ class PageDocument {
   int updateDepth_ = 0;
 };
 
+// Holds one level of the update bracket open for as long as it lives and closes it on every way
+// out. A refresh that fails as a normal exit closes the outermost level reaches the caller; while
+// an exception unwinds, the level is closed and that exception stays the one that leaves.
+class UpdateBracket {
+ public:
+  explicit UpdateBracket(PageDocument& document);
+  ~UpdateBracket() noexcept(false);
+  UpdateBracket(const UpdateBracket&) = delete;
+  UpdateBracket& operator=(const UpdateBracket&) = delete;
+
+ private:
+  PageDocument& document_;
+  int unwinding_;  // the exceptions in flight when the level was opened
+};
+
 // Millimetres as the interface reads them: rounded half to even, held in the 32-bit range.
 int32_t RoundMm(double mm);
 
