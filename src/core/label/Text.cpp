@@ -7,11 +7,11 @@
 #include <limits>
 #include <numbers>
 
-#include "core/label/LabelPicture.h"
 #include "core/Codec.h"
 #include "core/Failure.h"
-#include "core/graphics/Render.h"
 #include "core/Rounding.h"
+#include "core/graphics/Render.h"
+#include "core/label/LabelPicture.h"
 
 namespace corvantile {
 namespace {
@@ -30,6 +30,10 @@ struct Line {
 
 bool IsSpace(char16_t c) {
   return c == u' ' || c == u'\t';
+}
+
+double Advance(const QFontMetricsF& metrics, const std::u16string& text) {
+  return metrics.horizontalAdvance(QString::fromStdU16String(text));
 }
 
 class Wrapper {
@@ -72,9 +76,7 @@ class Wrapper {
   }
 
  private:
-  bool Fits(const std::u16string& text) const {
-    return metrics_.horizontalAdvance(QString::fromStdU16String(text)) <= available_;
-  }
+  bool Fits(const std::u16string& text) const { return Advance(metrics_, text) <= available_; }
   // The longest prefix that fits, at least one character.
   size_t FittingPrefix(const std::u16string& text) const {
     size_t n = 1;
@@ -87,6 +89,111 @@ class Wrapper {
   double available_;
   bool wordBreak_;
 };
+
+// Line layout: the block's paragraphs, each wrapped to `available` when the block asks for it.
+std::vector<Line> LayOutLines(const TextBlock& block, const QFontMetricsF& metrics,
+                              double available) {
+  std::vector<Line> lines;
+  for (const std::u16string& paragraph : SplitLines(block.text)) {
+    if (!block.lineWrap) {
+      lines.push_back({paragraph, true});
+      continue;
+    }
+    for (Line& l : Wrapper(metrics, available, block.wordBreak).Wrap(paragraph))
+      lines.push_back(std::move(l));
+  }
+  return lines;
+}
+
+// A run in the laid-out frame: the frame's origin at its top-left corner, x along the lines.
+struct Run {
+  std::u16string text;
+  double x = 0, baseline = 0;
+};
+
+std::vector<std::u16string> Words(const std::u16string& text) {
+  std::vector<std::u16string> words;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && IsSpace(text[i]))
+      ++i;
+    size_t start = i;
+    while (i < text.size() && !IsSpace(text[i]))
+      ++i;
+    if (i > start) words.push_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+// Justification: a wrapped line stretched to `available` by widening the blanks between its
+// words, one run a word. The last line of a paragraph, and a line of one word, stays as it is.
+std::vector<Run> JustifiedRuns(const Line& line, const QFontMetricsF& metrics, double available,
+                               double baseline) {
+  const std::vector<std::u16string> words = Words(line.text);
+  if (line.endsParagraph || words.size() < 2) return {{line.text, kGapX, baseline}};
+  double inked = 0;
+  for (const auto& w : words)
+    inked += Advance(metrics, w);
+  const double gap = (available - inked) / static_cast<double>(words.size() - 1);
+  std::vector<Run> runs;
+  double x = kGapX;
+  for (const auto& w : words) {
+    runs.push_back({w, x, baseline});
+    x += Advance(metrics, w) + gap;
+  }
+  return runs;
+}
+
+// The runs of one line at the block's horizontal alignment; `available` is the room between
+// the gaps.
+std::vector<Run> LineRuns(const Line& line, HAlign align, const QFontMetricsF& metrics,
+                          double available, double baseline) {
+  const double lineWidth = Advance(metrics, line.text);
+  switch (align) {
+    case HAlign::Left:
+      return {{line.text, kGapX, baseline}};
+    case HAlign::Right:
+      return {{line.text, kGapX + available - lineWidth, baseline}};
+    case HAlign::Centre:
+      return {{line.text, kGapX + (available - lineWidth) / 2, baseline}};
+    case HAlign::Justify:
+      return JustifiedRuns(line, metrics, available, baseline);
+  }
+  return {};
+}
+
+// The block of lines placed in the laid-out frame: its runs, the horizontal extent of their ink
+// and the block's top and height.
+struct Frame {
+  std::vector<Run> runs;
+  double inkLeft = std::numeric_limits<double>::infinity();
+  double inkRight = -std::numeric_limits<double>::infinity();
+  double blockTop = 0, blockHeight = 0;
+};
+
+// Placement in the frame: every line at the block's horizontal alignment, the block at its
+// vertical alignment in a frame `boxH` high. Empty runs are left out.
+Frame PlaceLines(const std::vector<Line>& lines, const TextBlock& block,
+                 const QFontMetricsF& metrics, double available, double boxH) {
+  Frame frame;
+  const double lineHeight = metrics.height();
+  const double count = static_cast<double>(lines.size());
+  frame.blockHeight = count * lineHeight + (count - 1) * kLineSpacing;
+  double y = kGapY;
+  if (block.vAlign == VAlign::Bottom) y = boxH - kGapY - frame.blockHeight;
+  if (block.vAlign == VAlign::Centre) y = (boxH - frame.blockHeight) / 2;
+  frame.blockTop = y;
+  for (const Line& line : lines) {
+    for (Run& run : LineRuns(line, block.hAlign, metrics, available, y + metrics.ascent())) {
+      if (run.text.empty()) continue;
+      frame.inkLeft = std::min(frame.inkLeft, run.x);
+      frame.inkRight = std::max(frame.inkRight, run.x + Advance(metrics, run.text));
+      frame.runs.push_back(std::move(run));
+    }
+    y += lineHeight + kLineSpacing;
+  }
+  return frame;
+}
 
 // A rectangle relative to the box's centre, in page units.
 struct Span {
@@ -117,6 +224,34 @@ double Shift(double direction, double low, double high) {
   if (direction < -kSlack) return low;
   if (direction > kSlack) return high;
   return (low + high) / 2;
+}
+
+// Placement on the page: how far the centre of the frame, turned by the angle whose cosine and
+// sine are c and s about the centre of the box (`width` by `height` dots), moves from that
+// centre. Where the turned frame is the box itself (quarter turns that follow the layout rule)
+// it stays; otherwise it sticks out of the box, and the block of lines is moved back inside,
+// towards the sides its alignment names.
+struct Offset {
+  double x = 0, y = 0;
+};
+
+Offset ShiftIntoBox(const Frame& frame, const TextBlock& block, double boxW, double boxH,
+                    int32_t width, int32_t height, double c, double s) {
+  const double frameW = std::fabs(c) * boxW + std::fabs(s) * boxH;
+  const double frameH = std::fabs(s) * boxW + std::fabs(c) * boxH;
+  if (frameW <= width + kSlack && frameH <= height + kSlack) return {};
+  const Span span = TurnedSpan(
+      {frame.inkLeft - kGapX - boxW / 2, frame.blockTop - kGapY - boxH / 2,
+       frame.inkRight + kGapX - boxW / 2, frame.blockTop + frame.blockHeight + kGapY - boxH / 2},
+      c, s);
+  // Which way the start of the lines (-1) or their end (+1) and the top of the block (-1) or
+  // its bottom (+1) lie, on the page.
+  const double along = block.hAlign == HAlign::Right ? 1 : block.hAlign == HAlign::Centre ? 0 : -1;
+  const double across = block.vAlign == VAlign::Bottom   ? 1
+                        : block.vAlign == VAlign::Centre ? 0
+                                                         : -1;
+  return {Shift(along * c + across * s, -width / 2.0 - span.left, width / 2.0 - span.right),
+          Shift(-along * s + across * c, -height / 2.0 - span.top, height / 2.0 - span.bottom)};
 }
 
 }  // namespace
@@ -189,115 +324,16 @@ void DrawTextBlock(Picture& picture, const TextBlock& block) {
 
     QFontMetricsF metrics(ToQtFont(block.font));
     const double available = boxW - 2 * kGapX;
-    std::vector<Line> lines;
-    for (const std::u16string& paragraph : SplitLines(block.text)) {
-      if (!block.lineWrap) {
-        lines.push_back({paragraph, true});
-        continue;
-      }
-      for (Line& l : Wrapper(metrics, available, block.wordBreak).Wrap(paragraph))
-        lines.push_back(std::move(l));
-    }
-    const double lineHeight = metrics.height();
-    const double count = static_cast<double>(lines.size());
-    const double blockHeight = count * lineHeight + (count - 1) * kLineSpacing;
-    double y = kGapY;
-    if (block.vAlign == VAlign::Bottom) y = boxH - kGapY - blockHeight;
-    if (block.vAlign == VAlign::Centre) y = (boxH - blockHeight) / 2;
-
-    // Runs in the laid-out frame: its origin at the top-left corner, x along the lines.
-    struct Run {
-      std::u16string text;
-      double x = 0, baseline = 0;
-    };
-    std::vector<Run> runs;
-    double inkLeft = std::numeric_limits<double>::infinity();
-    double inkRight = -std::numeric_limits<double>::infinity();
-    auto advance = [&](const std::u16string& t) {
-      return metrics.horizontalAdvance(QString::fromStdU16String(t));
-    };
-    auto place = [&](const std::u16string& text, double vx, double vy) {
-      if (text.empty()) return;
-      inkLeft = std::min(inkLeft, vx);
-      inkRight = std::max(inkRight, vx + advance(text));
-      runs.push_back({text, vx, vy});
-    };
-
-    const double blockTop = y;
-    for (const Line& line : lines) {
-      const double baseline = y + metrics.ascent();
-      const double lineWidth = advance(line.text);
-      switch (block.hAlign) {
-        case HAlign::Left:
-          place(line.text, kGapX, baseline);
-          break;
-        case HAlign::Right:
-          place(line.text, kGapX + available - lineWidth, baseline);
-          break;
-        case HAlign::Centre:
-          place(line.text, kGapX + (available - lineWidth) / 2, baseline);
-          break;
-        case HAlign::Justify: {
-          // Wrapped lines are stretched to the box by widening the blanks between words; the
-          // last line of a paragraph stays as it is.
-          std::vector<std::u16string> words;
-          size_t i = 0;
-          while (i < line.text.size()) {
-            while (i < line.text.size() && IsSpace(line.text[i]))
-              ++i;
-            size_t start = i;
-            while (i < line.text.size() && !IsSpace(line.text[i]))
-              ++i;
-            if (i > start) words.push_back(line.text.substr(start, i - start));
-          }
-          if (line.endsParagraph || words.size() < 2) {
-            place(line.text, kGapX, baseline);
-            break;
-          }
-          double inked = 0;
-          for (const auto& w : words)
-            inked += advance(w);
-          double gap = (available - inked) / static_cast<double>(words.size() - 1);
-          double x = kGapX;
-          for (const auto& w : words) {
-            place(w, x, baseline);
-            x += advance(w) + gap;
-          }
-          break;
-        }
-      }
-      y += lineHeight + kLineSpacing;
-    }
-    if (runs.empty()) return;
+    Frame frame =
+        PlaceLines(LayOutLines(block, metrics, available), block, metrics, available, boxH);
+    if (frame.runs.empty()) return;
 
     const double theta = turn * std::numbers::pi / 180.0;
     const double c = std::cos(theta), s = std::sin(theta);
-    // The frame is turned about the box's centre. Where the turned frame is the box itself
-    // (quarter turns that follow the layout rule) that is all; otherwise it sticks out of the
-    // box, and the block of lines is moved back inside, towards the sides its alignment names.
-    const double frameW = std::fabs(c) * boxW + std::fabs(s) * boxH;
-    const double frameH = std::fabs(s) * boxW + std::fabs(c) * boxH;
-    double shiftX = 0, shiftY = 0;
-    if (frameW > width + kSlack || frameH > height + kSlack) {
-      const Span span =
-          TurnedSpan({inkLeft - kGapX - boxW / 2, blockTop - kGapY - boxH / 2,
-                      inkRight + kGapX - boxW / 2, blockTop + blockHeight + kGapY - boxH / 2},
-                     c, s);
-      // Which way the start of the lines (-1) or their end (+1) and the top of the block (-1)
-      // or its bottom (+1) lie, on the page.
-      const double along = block.hAlign == HAlign::Right    ? 1
-                           : block.hAlign == HAlign::Centre ? 0
-                                                            : -1;
-      const double across = block.vAlign == VAlign::Bottom   ? 1
-                            : block.vAlign == VAlign::Centre ? 0
-                                                             : -1;
-      shiftX = Shift(along * c + across * s, -width / 2.0 - span.left, width / 2.0 - span.right);
-      shiftY = Shift(-along * s + across * c, -height / 2.0 - span.top, height / 2.0 - span.bottom);
-    }
-
-    const double originX = left + width / 2.0 + shiftX, originY = top + height / 2.0 + shiftY;
+    const Offset shift = ShiftIntoBox(frame, block, boxW, boxH, width, height, c, s);
+    const double originX = left + width / 2.0 + shift.x, originY = top + height / 2.0 + shift.y;
     const Rect clip{left, top, left + width, top + height};
-    for (Run& r : runs) {
+    for (Run& r : frame.runs) {
       double dx = r.x - boxW / 2, dy = r.baseline - boxH / 2;
       record::Text run;
       run.text = std::move(r.text);
