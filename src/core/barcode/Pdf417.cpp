@@ -1,6 +1,7 @@
 #include "core/barcode/Pdf417.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,21 +20,79 @@ constexpr int kMaxCodeword = kPdf417Modulus - 1;
 // Text compaction sub-modes and the values of their characters (ISO/IEC 15438 text
 // compaction table). Alpha and Lower are letters in order followed by the blank at 26.
 enum SubMode { kAlpha, kLower, kMixed, kPunct };
+constexpr int kSubModes = 4;
 
 constexpr std::string_view kMixedChars = "0123456789&\r\t,:#-.$/+%*=^";
 constexpr std::string_view kPunctChars = ";<>@[\\]_`~!\r\t,:\n-.$/\"|*()?{}'";
 
-// Switch values inside text compaction.
-constexpr int kLatchLower = 27;  // from Alpha or Mixed
-constexpr int kShiftAlpha = 27;  // from Lower
-constexpr int kLatchMixed = 28;  // from Alpha or Lower
-constexpr int kLatchAlpha = 28;  // from Mixed
-constexpr int kLatchPunct = 25;  // from Mixed
-constexpr int kShiftPunct = 29;  // from Alpha, Lower or Mixed
-constexpr int kPunctToAlpha = 29;
-constexpr int kPad = 29;
-
 constexpr int kBlankValue = 26;
+constexpr int kPad = 29;  // the Punctuation shift, which an odd count ends with
+constexpr int kNone = -1;
+
+template <class T>
+using BySubModes = std::array<std::array<T, kSubModes>, kSubModes>;  // [from][to]
+
+// The switch values of ISO/IEC 15438 text compaction, written in the sub-mode switched from.
+// A latch stays in the new sub-mode; a shift takes it for the next character only.
+constexpr BySubModes<int> kLatchValues = {{
+    // to Alpha, Lower, Mixed, Punct
+    {kNone, 27, 28, kNone},     // from Alpha
+    {kNone, kNone, 28, kNone},  // from Lower
+    {28, 27, kNone, 25},        // from Mixed
+    {29, kNone, kNone, kNone},  // from Punct
+}};
+constexpr BySubModes<int> kShiftValues = {{
+    // to Alpha, Lower, Mixed, Punct; from Alpha, Lower, Mixed, Punct as above
+    {kNone, kNone, kNone, 29},
+    {27, kNone, kNone, 29},
+    {kNone, kNone, kNone, 29},
+    {kNone, kNone, kNone, kNone},
+}};
+
+// Every sub-mode a latch does not reach directly is reached through exactly one other.
+constexpr bool OneLatchPathEach() {
+  for (int from = 0; from < kSubModes; ++from)
+    for (int to = 0; to < kSubModes; ++to) {
+      if (from == to || kLatchValues[from][to] != kNone) continue;
+      int paths = 0;
+      for (int via = 0; via < kSubModes; ++via)
+        if (kLatchValues[from][via] != kNone && kLatchValues[via][to] != kNone) ++paths;
+      if (paths != 1) return false;
+    }
+  return true;
+}
+static_assert(OneLatchPathEach(), "a sub-mode is neither one latch away nor two by one way");
+
+// What reaching one sub-mode from another emits: the latch values in order, through the
+// sub-mode between where no latch leads there directly, and the shift where there is one.
+struct Transition {
+  std::array<int, 2> latch{kNone, kNone};
+  std::size_t latchCount = 0;
+  int shift = kNone;
+};
+
+constexpr BySubModes<Transition> BuildTransitions() {
+  BySubModes<Transition> table{};
+  for (int from = 0; from < kSubModes; ++from)
+    for (int to = 0; to < kSubModes; ++to) {
+      if (from == to) continue;
+      Transition& t = table[from][to];
+      t.shift = kShiftValues[from][to];
+      if (kLatchValues[from][to] != kNone) {
+        t.latch = {kLatchValues[from][to], kNone};
+        t.latchCount = 1;
+        continue;
+      }
+      for (int via = 0; via < kSubModes; ++via)
+        if (kLatchValues[from][via] != kNone && kLatchValues[via][to] != kNone) {
+          t.latch = {kLatchValues[from][via], kLatchValues[via][to]};
+          t.latchCount = 2;
+        }
+    }
+  return table;
+}
+
+constexpr BySubModes<Transition> kTransitions = BuildTransitions();
 
 // The character's value in the sub-mode, or -1 when it does not belong to it.
 int ValueIn(SubMode mode, char c) {
@@ -61,8 +120,13 @@ bool In(SubMode mode, char c) {
   return ValueIn(mode, c) >= 0;
 }
 
-bool PunctOnly(char c) {
-  return In(kPunct, c) && !In(kMixed, c);
+// The sub-mode a character is written in: the latched one when it has the character, else the
+// first in table order that has it (Mixed before Punctuation for the marks both hold).
+SubMode SubModeFor(SubMode latched, char c) {
+  if (In(latched, c)) return latched;
+  for (int m = 0; m < kSubModes; ++m)
+    if (In(static_cast<SubMode>(m), c)) return static_cast<SubMode>(m);
+  throw BarcodeRangeFailure("character outside PDF417 text compaction");
 }
 
 bool Allowed(psPDF417Mode mode, unsigned char b) {
@@ -268,88 +332,23 @@ void CheckPdf417Value(std::string_view value, psPDF417Mode mode) {
 std::vector<int> Pdf417TextValues(std::string_view value) {
   std::vector<int> v;
   v.reserve(value.size() * 2 + 1);
-  SubMode x = kAlpha;
+  SubMode latched = kAlpha;
   for (std::size_t i = 0; i < value.size(); ++i) {
     const char c = value[i];
-    const bool hasNext = i + 1 < value.size();
-    const char next = hasNext ? value[i + 1] : '\0';
-    const auto nextIn = [&](SubMode m) { return hasNext && In(m, next); };
-    SubMode target = x;  // the sub-mode whose value is emitted
-    if (!In(x, c)) {
-      switch (x) {
-        case kAlpha:
-          if (In(kMixed, c)) {
-            v.push_back(kLatchMixed);
-            x = target = kMixed;
-          } else if (PunctOnly(c)) {
-            if (nextIn(kPunct)) {
-              v.insert(v.end(), {kLatchMixed, kLatchPunct});
-              x = kPunct;
-            } else {
-              v.push_back(kShiftPunct);
-            }
-            target = kPunct;
-          } else {
-            v.push_back(kLatchLower);
-            x = target = kLower;
-          }
-          break;
-        case kLower:
-          if (In(kAlpha, c)) {
-            if (nextIn(kAlpha)) {
-              v.insert(v.end(), {kLatchMixed, kLatchAlpha});
-              x = kAlpha;
-            } else {
-              v.push_back(kShiftAlpha);
-            }
-            target = kAlpha;
-          } else if (In(kMixed, c)) {
-            v.push_back(kLatchMixed);
-            x = target = kMixed;
-          } else {
-            if (nextIn(kPunct)) {
-              v.insert(v.end(), {kLatchMixed, kLatchPunct});
-              x = kPunct;
-            } else {
-              v.push_back(kShiftPunct);
-            }
-            target = kPunct;
-          }
-          break;
-        case kMixed:
-          if (In(kAlpha, c)) {
-            v.push_back(kLatchAlpha);
-            x = target = kAlpha;
-          } else if (In(kLower, c)) {
-            v.push_back(kLatchLower);
-            x = target = kLower;
-          } else {
-            if (nextIn(kPunct)) {
-              v.push_back(kLatchPunct);
-              x = kPunct;
-            } else {
-              v.push_back(kShiftPunct);
-            }
-            target = kPunct;
-          }
-          break;
-        case kPunct:
-          v.push_back(kPunctToAlpha);
-          if (In(kAlpha, c)) {
-            x = target = kAlpha;
-          } else if (In(kLower, c)) {
-            v.push_back(kLatchLower);
-            x = target = kLower;
-          } else {
-            v.push_back(kLatchMixed);
-            x = target = kMixed;
-          }
-          break;
+    const SubMode target = SubModeFor(latched, c);
+    if (target != latched) {
+      const Transition& t = kTransitions[latched][target];
+      // A shift serves a character the one after it does not share.
+      const bool nextToo = i + 1 < value.size() && In(target, value[i + 1]);
+      if (t.shift != kNone && !nextToo) {
+        v.push_back(t.shift);
+      } else {
+        v.insert(v.end(), t.latch.begin(),
+                 t.latch.begin() + static_cast<std::ptrdiff_t>(t.latchCount));
+        latched = target;
       }
     }
-    const int charValue = ValueIn(target, c);
-    if (charValue < 0) throw BarcodeRangeFailure("character outside PDF417 text compaction");
-    v.push_back(charValue);
+    v.push_back(ValueIn(target, c));
   }
   if (v.size() % 2 != 0) v.push_back(kPad);
   return v;
