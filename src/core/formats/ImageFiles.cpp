@@ -17,50 +17,12 @@
 
 #include "core/Codec.h"
 #include "core/Failure.h"
-#include "core/graphics/Render.h"
 #include "core/Rounding.h"
+#include "core/formats/LittleEndian.h"
+#include "core/graphics/Render.h"
 
 namespace corvantile {
 namespace {
-
-// Little-endian fields of the file formats.
-class Bytes {
- public:
-  void u8(uint32_t v) { s_.push_back(static_cast<char>(v & 0xFF)); }
-  void u16(uint32_t v) {
-    u8(v);
-    u8(v >> 8);
-  }
-  void u32(uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  }
-  void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
-  void f32(float v) {
-    uint32_t bits;
-    static_assert(sizeof bits == sizeof v);
-    std::memcpy(&bits, &v, sizeof bits);
-    u32(bits);
-  }
-  void raw(std::string_view b) { s_.append(b); }
-  void pad(size_t multiple) {
-    while (s_.size() % multiple != 0)
-      s_.push_back('\0');
-  }
-  void put32(size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-      s_[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  }
-  void put16(size_t at, uint32_t v) {
-    s_[at] = static_cast<char>(v & 0xFF);
-    s_[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-  }
-  size_t size() const { return s_.size(); }
-  std::string& str() { return s_; }
-
- private:
-  std::string s_;
-};
 
 constexpr std::string_view kEmfFormat = "an enhanced metafile";
 constexpr std::string_view kWmfFormat = "a Windows metafile";
@@ -125,7 +87,8 @@ std::string DibBits(const MonoBitmap& image) {
 }
 
 // BITMAPINFOHEADER with the two-colour table: 0 white, 1 black.
-void MonoBitmapInfo(Bytes& b, const MonoBitmap& image, size_t bitsSize, std::string_view format) {
+void MonoBitmapInfo(LittleEndianWriter& b, const MonoBitmap& image, size_t bitsSize,
+                    std::string_view format) {
   b.u32(40);
   b.i32(image.width());
   b.i32(image.height());
@@ -189,7 +152,7 @@ class EmfWriter {
     b_.put32(48, Fit<uint32_t>(b_.size(), "file size", kEmfFormat));
     b_.put32(52, Fit<uint32_t>(records_, "record count", kEmfFormat));
     b_.put16(56, Fit<uint16_t>(maxHandle_ + 1, "handle count", kEmfFormat));
-    return std::move(b_.str());
+    return b_.take();
   }
 
   void operator()(const record::FillRect& r) {
@@ -440,7 +403,7 @@ class EmfWriter {
   }
 
   const Picture& picture_;
-  Bytes b_;
+  LittleEndianWriter b_;
   size_t records_ = 0;
   uint32_t nextHandle_ = 0;
   uint32_t maxHandle_ = 0;
@@ -608,7 +571,7 @@ class WmfWriter {
     uint32_t checksum = 0;
     for (size_t i = 0; i < 20; i += 2)
       checksum ^= static_cast<uint8_t>(b_.str()[i]) | (static_cast<uint8_t>(b_.str()[i + 1]) << 8);
-    b_.u16(checksum);
+    b_.u16(W(checksum));
     // Metafile header; size and the largest record are filled in at the end.
     b_.u16(1);
     b_.u16(9);
@@ -625,7 +588,7 @@ class WmfWriter {
     Record(0x0000, {});  // EOF
     b_.put32(22 + 6, Fit<uint32_t>((b_.size() - 22) / 2, "file size in words", kWmfFormat));
     b_.put32(22 + 12, maxRecord_);
-    return std::move(b_.str());
+    return b_.take();
   }
 
   void operator()(const record::FillRect& r) {
@@ -764,7 +727,7 @@ class WmfWriter {
       image = std::make_shared<const MonoBitmap>(VisiblePart(r, t));
     }
     std::string bits = DibBits(*image);
-    Bytes dib;
+    LittleEndianWriter dib;
     MonoBitmapInfo(dib, *image, bits.size(), kWmfFormat);
     dib.raw(bits);
     std::vector<uint16_t> words = {0x0020,
@@ -882,7 +845,7 @@ class WmfWriter {
   const Picture& picture_;
   const int16_t width_;
   const int16_t height_;
-  Bytes b_;
+  LittleEndianWriter b_;
   uint32_t maxRecord_ = 0;
 };
 
@@ -891,7 +854,7 @@ class WmfWriter {
 std::string EncodeBmp8(const MonoBitmap& image) {
   const size_t stride = ((static_cast<size_t>(image.width()) + 3) / 4) * 4;
   const size_t bits = stride * static_cast<size_t>(image.height());
-  Bytes b;
+  LittleEndianWriter b;
   b.raw("BM");
   // A full table of 256 colours: readers that guess a greyscale image from a short table
   // would misread the two indices.
@@ -920,7 +883,7 @@ std::string EncodeBmp8(const MonoBitmap& image) {
       row[x] = image.black(x, y) ? 0 : 1;
     b.raw(row);
   }
-  return std::move(b.str());
+  return b.take();
 }
 
 std::string EncodeEmf(const Picture& picture) {

@@ -4,14 +4,10 @@
 #include <cstdint>
 
 #include "core/Failure.h"
+#include "core/formats/LittleEndian.h"
 
 namespace corvantile {
 namespace {
-
-void PutWord(std::string& out, size_t at, uint32_t value) {
-  out[at] = static_cast<char>(value & 0xFF);
-  out[at + 1] = static_cast<char>((value >> 8) & 0xFF);
-}
 
 // Runs of one byte value within a line: a count byte 0xC0 | n (n up to 63) before the value;
 // a single value below 0xC0 stands alone.
@@ -35,23 +31,27 @@ std::string EncodePcx(const MonoBitmap& image) {
     throw RangeFailure("a PCX image needs 1 to 65535 dots a side, not " +
                        std::to_string(image.width()) + " x " + std::to_string(image.height()));
   const size_t bytesPerLine = ((static_cast<size_t>(image.width()) + 15) / 16) * 2;
-  std::string out(128, '\0');
-  out[0] = 10;  // ZSoft
-  out[1] = 5;   // version 5
-  out[2] = 1;   // run-length encoding
-  out[3] = 1;   // bits per pixel
-  PutWord(out, 4, 0);
-  PutWord(out, 6, 0);
-  PutWord(out, 8, static_cast<uint32_t>(image.width() - 1));
-  PutWord(out, 10, static_cast<uint32_t>(image.height() - 1));
-  PutWord(out, 12, kPcxResolution);
-  PutWord(out, 14, kPcxResolution);
-  // Palette entries 0 and 1: black and white.
-  for (size_t k = 19; k < 22; ++k)
-    out[k] = static_cast<char>(0xFF);
-  out[65] = 1;  // planes
-  PutWord(out, 66, static_cast<uint32_t>(bytesPerLine));
-  PutWord(out, 68, 1);  // palette information: colour/monochrome
+  LittleEndianWriter header;
+  header.u8(10);  // ZSoft
+  header.u8(5);   // version 5
+  header.u8(1);   // run-length encoding
+  header.u8(1);   // bits per pixel
+  header.u16(0);
+  header.u16(0);
+  header.u16(static_cast<uint16_t>(image.width() - 1));
+  header.u16(static_cast<uint16_t>(image.height() - 1));
+  header.u16(kPcxResolution);
+  header.u16(kPcxResolution);
+  // The 16-colour palette: entries 0 and 1 are black and white.
+  header.zeros(3);
+  header.raw("\xFF\xFF\xFF");
+  header.zeros(14 * 3);
+  header.u8(0);  // reserved
+  header.u8(1);  // planes
+  header.u16(static_cast<uint16_t>(bytesPerLine));
+  header.u16(1);  // palette information: colour/monochrome
+  header.zeros(128 - header.size());
+  std::string out = header.take();
 
   std::string line(bytesPerLine, '\0');
   out.reserve(out.size() + bytesPerLine * static_cast<size_t>(image.height()));

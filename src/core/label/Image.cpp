@@ -13,10 +13,11 @@
 #include <memory>
 #include <numbers>
 
-#include "core/label/LabelPicture.h"
 #include "core/Failure.h"
-#include "core/graphics/Render.h"
 #include "core/Rounding.h"
+#include "core/formats/LittleEndian.h"
+#include "core/graphics/Render.h"
+#include "core/label/LabelPicture.h"
 
 namespace corvantile {
 
@@ -167,11 +168,6 @@ uint32_t Le32(const std::string& s, size_t at) {
   return Le16(s, at) | Le16(s, at + 2) << 16;
 }
 
-void PutLe32(std::string& s, size_t at, uint64_t v) {
-  for (size_t i = 0; i < 4; ++i)
-    s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
 // The header forms of the format, by their size: the OS/2 core header, the Windows info
 // header with its versions 2 to 5, and the OS/2 version 2 header.
 constexpr uint32_t kFileHeader = 14;
@@ -284,8 +280,10 @@ class PlainHeaderFile final : public QIODevice {
     std::string head =
         layout.start.substr(0, kFileHeader + kInfoHeader + (layout.bitFields ? kMaskBytes : 0));
     resumeAt_ = kFileHeader + layout.headerSize;
-    PutLe32(head, 14, kInfoHeader);
-    PutLe32(head, 10, layout.pixelStart - (static_cast<uint64_t>(resumeAt_) - head.size()));
+    StoreLittleEndian(head, 14, kInfoHeader);
+    StoreLittleEndian(head, 10,
+                      static_cast<uint32_t>(layout.pixelStart -
+                                            (static_cast<uint64_t>(resumeAt_) - head.size())));
     head_ = QByteArray(head.data(), static_cast<qsizetype>(head.size()));
   }
 

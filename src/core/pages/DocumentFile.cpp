@@ -113,24 +113,14 @@ constexpr size_t kLeastRecordBytes = 1 + 3 + 4;
 
 }  // namespace
 
-void ByteWriter::u32(uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    s_.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-void ByteWriter::f64(double v) {
-  uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  u32(static_cast<uint32_t>(bits));
-  u32(static_cast<uint32_t>(bits >> 32));
-}
 void ByteWriter::bytes(std::string_view b) {
   u32(static_cast<uint32_t>(b.size()));
-  s_.append(b);
+  raw(b);
 }
 void ByteWriter::text(std::u16string_view t) {
   u32(static_cast<uint32_t>(t.size()));
   for (char16_t c : t)
-    s_.push_back(static_cast<char>(c & 0xFF)), s_.push_back(static_cast<char>(c >> 8));
+    u16(c);
 }
 
 void ByteReader::need(size_t n) {

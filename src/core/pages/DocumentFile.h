@@ -7,22 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "core/formats/LittleEndian.h"
 #include "core/graphics/Picture.h"
 
 namespace corvantile {
 
-class ByteWriter {
+// The document's fields, and its two forms with a length first: a block of bytes and a text of
+// UTF-16 code units.
+class ByteWriter : public LittleEndianWriter {
  public:
-  void u8(uint8_t v) { s_.push_back(static_cast<char>(v)); }
-  void u32(uint32_t v);
-  void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
-  void f64(double v);
-  void bytes(std::string_view b);  // length first
+  void bytes(std::string_view b);
   void text(std::u16string_view t);
-  const std::string& str() const { return s_; }
-
- private:
-  std::string s_;
 };
 
 // Every read throws a Failure naming what was damaged.
