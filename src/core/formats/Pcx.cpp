@@ -49,8 +49,8 @@ std::string EncodePcx(const MonoBitmap& image) {
   header.u8(0);  // reserved
   header.u8(1);  // planes
   header.u16(static_cast<uint16_t>(bytesPerLine));
-  header.u16(1);  // palette information: colour/monochrome
-  header.zeros(128 - header.size());
+  header.u16(1);                      // palette information: colour/monochrome
+  header.zeros(128 - header.size());  // the rest of the 128-byte header
   std::string out = header.take();
 
   std::string line(bytesPerLine, '\0');

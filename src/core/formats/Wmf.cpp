@@ -1,73 +1,85 @@
-#include "core/formats/ImageFiles.h"
+#include "core/formats/Wmf.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QString>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "core/Codec.h"
 #include "core/Failure.h"
-#include "core/Rounding.h"
+#include "core/formats/Fit.h"
+#include "core/formats/Gdi.h"
 #include "core/formats/LittleEndian.h"
 #include "core/graphics/Render.h"
 
 namespace corvantile {
+namespace formats {
 namespace {
 
-constexpr std::string_view kEmfFormat = "an enhanced metafile";
 constexpr std::string_view kWmfFormat = "a Windows metafile";
-constexpr std::string_view kBmpFormat = "a Windows bitmap";
 
-std::string Number(double x) {
-  char text[64];
-  std::snprintf(text, sizeof text, std::isfinite(x) ? "%.0f" : "%g", x);
-  return text;
-}
+// WMF record functions.
+enum WmfRecordFunction : uint16_t {
+  META_EOF = 0x0000,
+  META_SAVEDC = 0x001E,
+  META_SETBKMODE = 0x0102,
+  META_RESTOREDC = 0x0127,
+  META_SELECTOBJECT = 0x012D,
+  META_SETTEXTALIGN = 0x012E,
+  META_DELETEOBJECT = 0x01F0,
+  META_SETTEXTCOLOR = 0x0209,
+  META_SETWINDOWORG = 0x020B,
+  META_SETWINDOWEXT = 0x020C,
+  META_LINETO = 0x0213,
+  META_MOVETO = 0x0214,
+  META_CREATEPENINDIRECT = 0x02FA,
+  META_CREATEFONTINDIRECT = 0x02FB,
+  META_CREATEBRUSHINDIRECT = 0x02FC,
+  META_POLYGON = 0x0324,
+  META_INTERSECTCLIPRECT = 0x0416,
+  META_ELLIPSE = 0x0418,
+  META_RECTANGLE = 0x041B,
+  META_EXTTEXTOUT = 0x0A32,
+  META_STRETCHDIB = 0x0F43,
+};
 
-// Every number stored in a fixed-width field of a file passes here: a value the field cannot
-// hold ends the save with a message naming the field, never a wrapped number in the file.
-// Floating-point values arrive rounded to whole numbers.
-template <class Field, class Value>
-Field Fit(Value value, std::string_view field, std::string_view format) {
-  using Limits = std::numeric_limits<Field>;
-  bool fits;
-  std::string text;
-  if constexpr (std::is_floating_point_v<Value>) {
-    fits =
-        value >= static_cast<double>(Limits::min()) && value <= static_cast<double>(Limits::max());
-    text = Number(value);
-  } else {
-    fits = std::in_range<Field>(value);
-    text = std::to_string(value);
-  }
-  if (!fits)
-    throw RangeFailure("the " + std::string(field) + " " + text + " does not fit the " +
-                       std::to_string(Limits::digits + Limits::is_signed) + "-bit field of " +
-                       std::string(format) + " (" + std::to_string(Limits::min()) + " to " +
-                       std::to_string(Limits::max()) + ")");
-  return static_cast<Field>(value);
-}
+// The placeable header before the metafile: its key, and its checksum over the words before it.
+constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
+constexpr size_t kPlaceableChecksumAt = 20;
+constexpr size_t kPlaceableSize = kPlaceableChecksumAt + 2;
 
-uint32_t ColorRef(Color c) {
-  return c.r | (c.g << 8) | (c.b << 16);
-}
+// The metafile header: type, its own size in words, version, file size in words, object slots,
+// the largest record in words, and a field unused.
+constexpr uint16_t MEMORYMETAFILE = 0x0001;
+constexpr uint16_t kHeaderWords = 9;
+constexpr uint16_t METAVERSION300 = 0x0300;
+constexpr size_t kHeaderSizeAt = kPlaceableSize + 6;
+constexpr size_t kHeaderMaxRecordAt = kHeaderSizeAt + 4 + 2;
+
+// Every record starts with its size in words (32 bits) and its function.
+constexpr uint32_t kRecordHeaderWords = 3;
+
+// The object table: a pen and a brush, or a font, at one time.
+constexpr uint16_t kObjectSlots = 3;
+constexpr uint16_t kPenSlot = 0, kBrushSlot = 1, kFontSlot = 0;
+
 // Bits already limited to 16: two bytes of a word, a half of a colour, a slot number.
 uint16_t W(uint32_t v) {
   return static_cast<uint16_t>(v & 0xFFFF);
 }
 
-// Bytes as the little-endian 16-bit words a Windows metafile record holds; an odd byte count
-// is padded with a zero.
+// Bytes as the little-endian 16-bit words a record holds; an odd byte count is padded with a
+// zero.
 void AppendWords(std::vector<uint16_t>& words, std::string_view bytes) {
   for (size_t i = 0; i < bytes.size(); i += 2) {
     uint32_t low = static_cast<uint8_t>(bytes[i]);
@@ -76,340 +88,6 @@ void AppendWords(std::vector<uint16_t>& words, std::string_view bytes) {
   }
 }
 
-// The rows of a device-independent bitmap: bottom-up, padded to 4 bytes; a set bit is colour 1.
-std::string DibBits(const MonoBitmap& image) {
-  size_t stride = ((static_cast<size_t>(image.width()) + 31) / 32) * 4;
-  std::string bits(stride * static_cast<size_t>(image.height()), '\0');
-  for (int32_t y = 0; y < image.height(); ++y)
-    std::memcpy(bits.data() + stride * static_cast<size_t>(image.height() - 1 - y), image.row(y),
-                image.stride());
-  return bits;
-}
-
-// BITMAPINFOHEADER with the two-colour table: 0 white, 1 black.
-void MonoBitmapInfo(LittleEndianWriter& b, const MonoBitmap& image, size_t bitsSize,
-                    std::string_view format) {
-  b.u32(40);
-  b.i32(image.width());
-  b.i32(image.height());
-  b.u16(1);
-  b.u16(1);
-  b.u32(0);
-  b.u32(Fit<uint32_t>(bitsSize, "bitmap size", format));
-  b.i32(8000);  // 8 dots per millimetre
-  b.i32(8000);
-  b.u32(2);
-  b.u32(2);
-  b.u32(0x00FFFFFF);
-  b.u32(0x00000000);
-}
-
-constexpr int kTransparent = 1;
-constexpr int kBaseline = 24;          // TA_BASELINE | TA_LEFT | TA_NOUPDATECP
-constexpr uint16_t kSolidBrush = 0;    // BS_SOLID
-constexpr uint16_t kHollowBrush = 1;   // BS_NULL
-constexpr uint16_t kHatchedBrush = 2;  // BS_HATCHED
-
-uint16_t HatchCode(record::HatchStyle style) {
-  switch (style) {
-    case record::HatchStyle::DiagCross:
-      return 5;  // HS_DIAGCROSS
-  }
-  return 5;
-}
-
-// A font's numbers before they meet the field widths of a format.
-struct FontFields {
-  int64_t height, weight;
-  double escapement;
-  uint8_t italic, underline, strikeOut, charSet;
-};
-FontFields Fields(const FontSpec& f, double angle) {
-  return FontFields{-static_cast<int64_t>(f.height),
-                    f.bold ? 700 : 400,
-                    std::round(angle * 10),
-                    f.italic,
-                    f.underline,
-                    f.strikeOut,
-                    f.charSet};
-}
-
-// ---------------------------------------------------------------- enhanced metafile
-class EmfWriter {
- public:
-  explicit EmfWriter(const Picture& p) : picture_(p) {}
-
-  std::string Write() {
-    Header();
-    Record(18, [&] { b_.u32(kTransparent); });  // SETBKMODE
-    Record(22, [&] { b_.u32(kBaseline); });     // SETTEXTALIGN
-    picture_.forEachRecord([&](const corvantile::Record& r) { std::visit(*this, r); });
-    Record(14, [&] {  // EOF
-      b_.u32(0);
-      b_.u32(16);
-      b_.u32(20);
-    });
-    b_.put32(48, Fit<uint32_t>(b_.size(), "file size", kEmfFormat));
-    b_.put32(52, Fit<uint32_t>(records_, "record count", kEmfFormat));
-    b_.put16(56, Fit<uint16_t>(maxHandle_ + 1, "handle count", kEmfFormat));
-    return b_.take();
-  }
-
-  void operator()(const record::FillRect& r) {
-    Rect n = r.rect.normalized();
-    SelectStock(kNullPen);
-    uint32_t brush = CreateBrush(r.color, kSolidBrush);
-    RectangleRecord(43, Grown(n));  // a null pen draws 1 less
-    Delete(brush);
-  }
-  void operator()(const record::Rectangle& r) { Shape(43, r.rect, r.pen, r.brush); }
-  void operator()(const record::Ellipse& r) { Shape(42, r.rect, r.pen, r.brush); }
-  void operator()(const record::Line& r) {
-    uint32_t pen = CreatePen(r.pen);
-    Record(27, [&] {  // MOVETOEX
-      b_.i32(r.from.x);
-      b_.i32(r.from.y);
-    });
-    Record(54, [&] {  // LINETO
-      b_.i32(r.to.x);
-      b_.i32(r.to.y);
-    });
-    SelectStock(kBlackPen);
-    Delete(pen);
-  }
-  void operator()(const record::Text& r) {
-    Rect clip = r.clip.normalized();
-    QFontMetricsF metrics(ToQtFont(r.font));
-    Record(33, [] {});                 // SAVEDC
-    Record(30, [&] { RectL(clip); });  // INTERSECTCLIPRECT
-    uint32_t font = Handle();
-    Record(82, [&] {  // EXTCREATEFONTINDIRECTW
-      b_.u32(font);
-      FontFields f = Fields(r.font, r.angle);
-      b_.i32(Fit<int32_t>(f.height, "font height", kEmfFormat));
-      b_.i32(0);
-      const int32_t escapement = Fit<int32_t>(f.escapement, "font escapement", kEmfFormat);
-      b_.i32(escapement);
-      b_.i32(escapement);
-      b_.i32(Fit<int32_t>(f.weight, "font weight", kEmfFormat));
-      b_.u8(f.italic);
-      b_.u8(f.underline);
-      b_.u8(f.strikeOut);
-      b_.u8(f.charSet);
-      b_.u8(0);  // precision, quality, pitch and family: defaults
-      b_.u8(0);
-      b_.u8(3);  // non-antialiased quality
-      b_.u8(0);
-      std::u16string face = Utf8ToUtf16(r.font.face).substr(0, 31);
-      face.resize(32, u'\0');
-      for (char16_t c : face)
-        b_.u16(c);
-    });
-    Select(font);
-    Record(24, [&] { b_.u32(ColorRef(r.color)); });  // SETTEXTCOLOR
-    Record(84, [&] {                                 // EXTTEXTOUTW
-      size_t start = b_.size() - 8;
-      RectL(clip);  // bounds
-      b_.u32(1);    // GM_COMPATIBLE
-      b_.f32(0);
-      b_.f32(0);
-      b_.i32(Fit<int32_t>(std::round(r.x), "text position", kEmfFormat));
-      b_.i32(Fit<int32_t>(std::round(r.y), "text position", kEmfFormat));
-      b_.u32(Fit<uint32_t>(r.text.size(), "text length", kEmfFormat));
-      size_t offString = b_.size();
-      b_.u32(0);
-      b_.u32(0x4);  // ETO_CLIPPED
-      RectL(clip);
-      size_t offDx = b_.size();
-      b_.u32(0);
-      b_.put32(offString, Fit<uint32_t>(b_.size() - start, "text offset", kEmfFormat));
-      for (char16_t c : r.text)
-        b_.u16(c);
-      b_.pad(4);
-      b_.put32(offDx, Fit<uint32_t>(b_.size() - start, "text offset", kEmfFormat));
-      double pen = 0;
-      int64_t placed = 0;
-      for (char16_t c : r.text) {  // advances rounded so that their sum does not drift
-        pen += metrics.horizontalAdvance(QChar(c));
-        int64_t next = Fit<int32_t>(std::round(pen), "text advance", kEmfFormat);
-        b_.i32(Fit<int32_t>(next - placed, "text advance", kEmfFormat));
-        placed = next;
-      }
-    });
-    SelectStock(kSystemFont);
-    Delete(font);
-    Record(34, [&] { b_.i32(-1); });  // RESTOREDC
-  }
-  void operator()(const record::Polygon& r) {
-    if (r.points.size() < 3) return;
-    SelectStock(kNullPen);
-    uint32_t brush = CreateBrush(r.color, kSolidBrush);
-    Record(3, [&] {  // POLYGON
-      Rect bounds{r.points[0].x, r.points[0].y, r.points[0].x, r.points[0].y};
-      for (const Point& p : r.points) {
-        bounds.left = std::min(bounds.left, p.x), bounds.top = std::min(bounds.top, p.y);
-        bounds.right = std::max(bounds.right, p.x), bounds.bottom = std::max(bounds.bottom, p.y);
-      }
-      RectL(bounds);
-      b_.u32(Fit<uint32_t>(r.points.size(), "polygon point count", kEmfFormat));
-      for (const Point& p : r.points) {
-        b_.i32(p.x);
-        b_.i32(p.y);
-      }
-    });
-    SelectStock(kBlackPen);
-    SelectStock(kWhiteBrush);
-    Delete(brush);
-  }
-  void operator()(const record::HatchRect& r) {
-    Rect n = r.rect.normalized();
-    SelectStock(kNullPen);
-    uint32_t brush = CreateBrush(r.color, kHatchedBrush, HatchCode(r.style));
-    RectangleRecord(43, Grown(n));  // a null pen draws 1 less
-    SelectStock(kBlackPen);
-    SelectStock(kWhiteBrush);
-    Delete(brush);
-  }
-  void operator()(const record::Bitmap& r) {
-    if (r.image == nullptr || r.image->width() == 0 || r.image->height() == 0) return;
-    Rect t = r.target.normalized();
-    std::string bits = DibBits(*r.image);
-    Record(81, [&] {  // STRETCHDIBITS
-      RectL(t);
-      b_.i32(t.left);
-      b_.i32(t.top);
-      b_.i32(0);
-      b_.i32(0);
-      b_.i32(r.image->width());
-      b_.i32(r.image->height());
-      const uint32_t header = 80;  // the fixed part of the record
-      b_.u32(header);
-      b_.u32(48);
-      b_.u32(header + 48);
-      b_.u32(Fit<uint32_t>(bits.size(), "bitmap size", kEmfFormat));
-      b_.u32(0);           // DIB_RGB_COLORS
-      b_.u32(0x00CC0020);  // SRCCOPY
-      b_.i32(Fit<int32_t>(int64_t{t.right} - t.left, "bitmap destination width", kEmfFormat));
-      b_.i32(Fit<int32_t>(int64_t{t.bottom} - t.top, "bitmap destination height", kEmfFormat));
-      MonoBitmapInfo(b_, *r.image, bits.size(), kEmfFormat);
-      b_.raw(bits);
-    });
-  }
-
- private:
-  static constexpr uint32_t kBlackPen = 0x80000007, kNullPen = 0x80000008, kSystemFont = 0x8000000D,
-                            kWhiteBrush = 0x80000000;
-
-  template <class Body>
-  void Record(uint32_t type, Body body) {
-    size_t start = b_.size();
-    b_.u32(type);
-    b_.u32(0);
-    body();
-    b_.pad(4);
-    b_.put32(start + 4, Fit<uint32_t>(b_.size() - start, "record size", kEmfFormat));
-    ++records_;
-  }
-  // A rectangle one dot larger to the right and below.
-  static Rect Grown(const Rect& n) {
-    return Rect{n.left, n.top, Fit<int32_t>(int64_t{n.right} + 1, "rectangle edge", kEmfFormat),
-                Fit<int32_t>(int64_t{n.bottom} + 1, "rectangle edge", kEmfFormat)};
-  }
-  void RectL(const Rect& r) {
-    b_.i32(r.left);
-    b_.i32(r.top);
-    b_.i32(r.right);
-    b_.i32(r.bottom);
-  }
-  uint32_t Handle() {
-    uint32_t h = ++nextHandle_;
-    if (h > maxHandle_) maxHandle_ = h;
-    return h;
-  }
-  void Select(uint32_t handle) {
-    Record(37, [&] { b_.u32(handle); });
-  }
-  void SelectStock(uint32_t stock) { Select(stock); }
-  void Delete(uint32_t handle) {
-    Record(40, [&] { b_.u32(handle); });
-    --nextHandle_;
-  }
-  uint32_t CreatePen(const Pen& pen) {
-    uint32_t h = Handle();
-    Record(38, [&] {
-      b_.u32(h);
-      b_.u32(pen.style == PenStyle::Null ? 5 : 0);
-      b_.i32(pen.width <= 1 ? 0 : pen.width);
-      b_.i32(0);
-      b_.u32(ColorRef(pen.color));
-    });
-    Select(h);
-    return h;
-  }
-  // A LOGBRUSH of the given style; the hatch counts for hatched brushes only.
-  uint32_t CreateBrush(Color color, uint32_t style, uint32_t hatch = 0) {
-    uint32_t h = Handle();
-    Record(39, [&] {
-      b_.u32(h);
-      b_.u32(style);
-      b_.u32(ColorRef(color));
-      b_.u32(hatch);
-    });
-    Select(h);
-    return h;
-  }
-  void RectangleRecord(uint32_t type, const Rect& r) {
-    Record(type, [&] { RectL(r); });
-  }
-  void Shape(uint32_t type, const Rect& rect, const Pen& pen, const Brush& brush) {
-    uint32_t p = CreatePen(pen);
-    uint32_t b =
-        CreateBrush(brush.color, brush.style == BrushStyle::Clear ? kHollowBrush : kSolidBrush);
-    RectangleRecord(type, rect.normalized());
-    SelectStock(kBlackPen);
-    SelectStock(kWhiteBrush);
-    Delete(b);
-    Delete(p);
-  }
-  void Header() {
-    const int32_t w = picture_.width(), h = picture_.height();
-    Record(1, [&] {
-      RectL(Rect{0, 0, w > 0 ? w - 1 : 0, h > 0 ? h - 1 : 0});  // bounds, inclusive
-      // The frame in 0.01 mm: one dot taken as one pixel of a 96-per-inch screen.
-      auto hundredths = [](int32_t dots, std::string_view edge) {
-        return Fit<int32_t>(RoundHalfEven(dots * 2540.0 / kScreenDpi), edge, kEmfFormat);
-      };
-      RectL(Rect{0, 0, hundredths(w, "frame right edge (0.01 mm)"),
-                 hundredths(h, "frame bottom edge (0.01 mm)")});
-      b_.u32(0x464D4520);  // " EMF"
-      b_.u32(0x00010000);
-      b_.u32(0);  // size, records and handles are filled in at the end
-      b_.u32(0);
-      b_.u16(0);
-      b_.u16(0);
-      b_.u32(0);  // no description
-      b_.u32(0);
-      b_.u32(0);    // no palette
-      b_.i32(960);  // the reference screen: 960 pixels on 254 mm is 96 per inch
-      b_.i32(960);
-      b_.i32(254);
-      b_.i32(254);
-      b_.u32(0);
-      b_.u32(0);
-      b_.u32(0);
-      b_.i32(254000);
-      b_.i32(254000);
-    });
-  }
-
-  const Picture& picture_;
-  LittleEndianWriter b_;
-  size_t records_ = 0;
-  uint32_t nextHandle_ = 0;
-  uint32_t maxHandle_ = 0;
-};
-
-// ---------------------------------------------------------------- Windows metafile
 // Coordinates are 16-bit. A record whose geometry fits is written as it is; geometry that reaches
 // further is clipped to a box around the label that the format can hold, which changes nothing
 // on the label: only the label's own rectangle is visible.
@@ -560,7 +238,7 @@ class WmfWriter {
   std::string Write() {
     const uint16_t w = Word(width_), h = Word(height_);
     // Placeable header: key, handle, bounding box, units per inch, reserved, checksum.
-    b_.u32(0x9AC6CDD7);
+    b_.u32(kPlaceableKey);
     b_.u16(0);
     b_.u16(0);
     b_.u16(0);
@@ -569,25 +247,26 @@ class WmfWriter {
     b_.u16(kScreenDpi);
     b_.u32(0);
     uint32_t checksum = 0;
-    for (size_t i = 0; i < 20; i += 2)
+    for (size_t i = 0; i < kPlaceableChecksumAt; i += 2)
       checksum ^= static_cast<uint8_t>(b_.str()[i]) | (static_cast<uint8_t>(b_.str()[i + 1]) << 8);
     b_.u16(W(checksum));
     // Metafile header; size and the largest record are filled in at the end.
-    b_.u16(1);
-    b_.u16(9);
-    b_.u16(0x0300);
+    b_.u16(MEMORYMETAFILE);
+    b_.u16(kHeaderWords);
+    b_.u16(METAVERSION300);
     b_.u32(0);
-    b_.u16(3);  // pen, brush and font at most at one time
+    b_.u16(kObjectSlots);
     b_.u32(0);
-    b_.u16(0);
-    Record(0x020B, {0, 0});  // SETWINDOWORG
-    Record(0x020C, {h, w});  // SETWINDOWEXT
-    Record(0x0102, {kTransparent});
-    Record(0x012E, {kBaseline});
+    b_.u16(0);  // no members, a field unused
+    Record(META_SETWINDOWORG, {0, 0});
+    Record(META_SETWINDOWEXT, {h, w});
+    Record(META_SETBKMODE, {TRANSPARENT});
+    Record(META_SETTEXTALIGN, {TA_BASELINE});
     picture_.forEachRecord([&](const corvantile::Record& r) { std::visit(*this, r); });
-    Record(0x0000, {});  // EOF
-    b_.put32(22 + 6, Fit<uint32_t>((b_.size() - 22) / 2, "file size in words", kWmfFormat));
-    b_.put32(22 + 12, maxRecord_);
+    Record(META_EOF, {});
+    b_.put32(kHeaderSizeAt,
+             Fit<uint32_t>((b_.size() - kPlaceableSize) / 2, "file size in words", kWmfFormat));
+    b_.put32(kHeaderMaxRecordAt, maxRecord_);
     return b_.take();
   }
 
@@ -595,22 +274,22 @@ class WmfWriter {
     std::optional<Rect> rect = Fitted(r.rect.normalized(), 1, 0);  // a null pen draws 1 less
     if (!rect) return;
     Objects(Pen{kBlack, 1, PenStyle::Null}, Brush{r.color, BrushStyle::Solid});
-    RectRecord(0x041B, *rect);
-    DeleteObjects(2);
+    RectRecord(META_RECTANGLE, *rect);
+    DeleteObjects();
   }
   void operator()(const record::Rectangle& r) {
     std::optional<Rect> rect = Fitted(r.rect.normalized(), 0, Reach(r.pen));
     if (!rect) return;
     Objects(r.pen, r.brush);
-    RectRecord(0x041B, *rect);
-    DeleteObjects(2);
+    RectRecord(META_RECTANGLE, *rect);
+    DeleteObjects();
   }
   void operator()(const record::Ellipse& r) {
     const Rect n = r.rect.normalized();
     if (Fits16(n)) {
       Objects(r.pen, r.brush);
-      RectRecord(0x0418, n);
-      DeleteObjects(2);
+      RectRecord(META_ELLIPSE, n);
+      DeleteObjects();
       return;
     }
     // Clamping the rectangle would bend the visible arc: the ellipse goes as a polygon cut to the
@@ -621,7 +300,7 @@ class WmfWriter {
     if (points.size() < 3) return;
     Objects(r.pen, r.brush);
     PolygonRecord(points);
-    DeleteObjects(2);
+    DeleteObjects();
   }
   void operator()(const record::Line& r) {
     Point from = r.from, to = r.to;
@@ -640,9 +319,9 @@ class WmfWriter {
       to = part->second == 1 ? to : at(part->second);
     }
     Objects(r.pen, Brush{kWhite, BrushStyle::Clear});
-    Record(0x0214, {Coord(from.y), Coord(from.x)});
-    Record(0x0213, {Coord(to.y), Coord(to.x)});
-    DeleteObjects(2);
+    Record(META_MOVETO, {Coord(from.y), Coord(from.x)});
+    Record(META_LINETO, {Coord(to.y), Coord(to.x)});
+    DeleteObjects();
   }
   void operator()(const record::Text& r) {
     Rect clip = r.clip.normalized();
@@ -655,39 +334,42 @@ class WmfWriter {
       if (IsEmpty(visible)) return;
       if (!(Fits16(x) && Fits16(y)) && !Reaches(r, visible)) return;
     }
-    Record(0x001E, {});  // SAVEDC
-    Record(0x0416, {Coord(clip.bottom), Coord(clip.right), Coord(clip.top), Coord(clip.left)});
+    Record(META_SAVEDC, {});
+    Record(META_INTERSECTCLIPRECT,
+           {Coord(clip.bottom), Coord(clip.right), Coord(clip.top), Coord(clip.left)});
     FontFields f = Fields(r.font, r.angle);
-    std::string face = r.font.face.substr(0, 31);
-    face.resize(32, '\0');
+    std::string face = r.font.face.substr(0, LF_FACESIZE - 1);
+    face.resize(LF_FACESIZE, '\0');
     const uint16_t escapement = Field16(f.escapement, "font escapement");
+    // The one-byte fields two to a word, the first in the low byte. The quality value sits in
+    // the clip precision byte and the quality byte is 0, unlike the enhanced metafile's font.
     std::vector<uint16_t> words = {Field16(f.height, "font height"),
-                                   0,
+                                   0,  // width
                                    escapement,
-                                   escapement,
+                                   escapement,  // orientation
                                    Field16(f.weight, "font weight"),
                                    W(f.italic | (f.underline << 8)),
                                    W(f.strikeOut | (f.charSet << 8)),
-                                   W(3 << 8),
-                                   0};
+                                   W(OUT_DEFAULT_PRECIS | (NONANTIALIASED_QUALITY << 8)),
+                                   W(DEFAULT_PITCH << 8)};  // quality 0, pitch and family
     AppendWords(words, face);
-    Record(0x02FB, words);  // CREATEFONTINDIRECT, slot 0
-    Record(0x012D, {0});
-    Record(0x0209, {W(ColorRef(r.color) & 0xFFFF), W(ColorRef(r.color) >> 16)});
+    Record(META_CREATEFONTINDIRECT, words);
+    Record(META_SELECTOBJECT, {kFontSlot});
+    Record(META_SETTEXTCOLOR, {W(ColorRef(r.color) & 0xFFFF), W(ColorRef(r.color) >> 16)});
     std::string bytes = ToCp1251(r.text);
     std::vector<uint16_t> text = {Field16(y, "text position"),
                                   Field16(x, "text position"),
                                   Field16(bytes.size(), "text length"),
-                                  0x4,
+                                  ETO_CLIPPED,
                                   Coord(clip.left),
                                   Coord(clip.top),
                                   Coord(clip.right),
                                   Coord(clip.bottom)};
     if (bytes.size() % 2) bytes.push_back('\0');
     AppendWords(text, bytes);
-    Record(0x0A32, text);  // EXTTEXTOUT, clipped
-    Record(0x01F0, {0});
-    Record(0x0127, {0xFFFF});  // RESTOREDC -1
+    Record(META_EXTTEXTOUT, text);
+    Record(META_DELETEOBJECT, {kFontSlot});
+    Record(META_RESTOREDC, {Word(kRestoreLatest)});
   }
   void operator()(const record::Polygon& r) {
     if (r.points.size() < 3) return;
@@ -706,14 +388,14 @@ class WmfWriter {
     }
     Objects(Pen{kBlack, 1, PenStyle::Null}, Brush{r.color, BrushStyle::Solid});
     PolygonRecord(fits ? r.points : clipped);
-    DeleteObjects(2);
+    DeleteObjects();
   }
   void operator()(const record::HatchRect& r) {
     std::optional<Rect> rect = Fitted(r.rect.normalized(), 1, 0);
     if (!rect) return;
     Objects(Pen{kBlack, 1, PenStyle::Null}, Brush{r.color, BrushStyle::Solid}, HatchCode(r.style));
-    RectRecord(0x041B, *rect);
-    DeleteObjects(2);
+    RectRecord(META_RECTANGLE, *rect);
+    DeleteObjects();
   }
   void operator()(const record::Bitmap& r) {
     if (r.image == nullptr || r.image->width() == 0 || r.image->height() == 0) return;
@@ -728,11 +410,11 @@ class WmfWriter {
     }
     std::string bits = DibBits(*image);
     LittleEndianWriter dib;
-    MonoBitmapInfo(dib, *image, bits.size(), kWmfFormat);
+    WriteMonoBitmapInfo(dib, *image, bits.size(), kWmfFormat);
     dib.raw(bits);
-    std::vector<uint16_t> words = {0x0020,
-                                   0x00CC,  // SRCCOPY
-                                   0,       // DIB_RGB_COLORS
+    std::vector<uint16_t> words = {W(SRCCOPY & 0xFFFF),
+                                   W(SRCCOPY >> 16),
+                                   W(DIB_RGB_COLORS),
                                    Coord(image->height()),
                                    Coord(image->width()),
                                    0,
@@ -743,7 +425,7 @@ class WmfWriter {
                                    Coord(t.left)};
     const std::string& d = dib.str();
     AppendWords(words, d);
-    Record(0x0F43, words);  // STRETCHDIB
+    Record(META_STRETCHDIB, words);
   }
 
  private:
@@ -811,10 +493,11 @@ class WmfWriter {
       words.push_back(Coord(p.x));
       words.push_back(Coord(p.y));
     }
-    Record(0x0324, words);  // POLYGON
+    Record(META_POLYGON, words);
   }
-  void Record(uint16_t function, const std::vector<uint16_t>& words) {
-    const uint32_t size = Fit<uint32_t>(3 + words.size(), "record size", kWmfFormat);
+  void Record(WmfRecordFunction function, const std::vector<uint16_t>& words) {
+    const uint32_t size =
+        Fit<uint32_t>(kRecordHeaderWords + words.size(), "record size", kWmfFormat);
     b_.u32(size);
     b_.u16(function);
     for (uint16_t w : words)
@@ -824,21 +507,22 @@ class WmfWriter {
   // A pen in slot 0 and a brush in slot 1, both selected; a hatch code makes the brush hatched.
   void Objects(const Pen& pen, const Brush& brush, std::optional<uint16_t> hatch = {}) {
     uint32_t color = ColorRef(pen.color);
-    Record(0x02FA, {W(pen.style == PenStyle::Null ? 5 : 0), Coord(PenWidth(pen)), 0,
-                    W(color & 0xFFFF), W(color >> 16)});
-    Record(0x012D, {0});
+    Record(META_CREATEPENINDIRECT, {pen.style == PenStyle::Null ? PS_NULL : PS_SOLID,
+                                    Coord(PenWidth(pen)), 0, W(color & 0xFFFF), W(color >> 16)});
+    Record(META_SELECTOBJECT, {kPenSlot});
     uint32_t fill = ColorRef(brush.color);
-    const uint16_t style = hatch                              ? kHatchedBrush
-                           : brush.style == BrushStyle::Clear ? kHollowBrush
-                                                              : kSolidBrush;
-    Record(0x02FC, {style, W(fill & 0xFFFF), W(fill >> 16), hatch.value_or(0)});
-    Record(0x012D, {1});
+    const uint16_t style = hatch                              ? BS_HATCHED
+                           : brush.style == BrushStyle::Clear ? BS_NULL
+                                                              : BS_SOLID;
+    Record(META_CREATEBRUSHINDIRECT, {style, W(fill & 0xFFFF), W(fill >> 16), hatch.value_or(0)});
+    Record(META_SELECTOBJECT, {kBrushSlot});
   }
-  void DeleteObjects(uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i)
-      Record(0x01F0, {W(i)});
+  // The pen and the brush, deleted by their slots.
+  void DeleteObjects() {
+    Record(META_DELETEOBJECT, {kPenSlot});
+    Record(META_DELETEOBJECT, {kBrushSlot});
   }
-  void RectRecord(uint16_t function, const Rect& r) {
+  void RectRecord(WmfRecordFunction function, const Rect& r) {
     Record(function, {Coord(r.bottom), Coord(r.right), Coord(r.top), Coord(r.left)});
   }
 
@@ -850,48 +534,10 @@ class WmfWriter {
 };
 
 }  // namespace
-
-std::string EncodeBmp8(const MonoBitmap& image) {
-  const size_t stride = ((static_cast<size_t>(image.width()) + 3) / 4) * 4;
-  const size_t bits = stride * static_cast<size_t>(image.height());
-  LittleEndianWriter b;
-  b.raw("BM");
-  // A full table of 256 colours: readers that guess a greyscale image from a short table
-  // would misread the two indices.
-  constexpr uint32_t kTable = 256 * 4;
-  b.u32(Fit<uint32_t>(14 + 40 + kTable + bits, "file size", kBmpFormat));
-  b.u32(0);
-  b.u32(14 + 40 + kTable);
-  b.u32(40);
-  b.i32(image.width());
-  b.i32(image.height());  // bottom-up
-  b.u16(1);
-  b.u16(8);
-  b.u32(0);
-  b.u32(Fit<uint32_t>(bits, "image size", kBmpFormat));
-  b.i32(8000);
-  b.i32(8000);
-  b.u32(256);
-  b.u32(2);
-  b.u32(0x00000000);  // 0 black
-  b.u32(0x00FFFFFF);  // 1 white
-  for (int i = 2; i < 256; ++i)
-    b.u32(0);
-  std::string row(stride, '\0');
-  for (int32_t y = image.height() - 1; y >= 0; --y) {
-    for (int32_t x = 0; x < image.width(); ++x)
-      row[x] = image.black(x, y) ? 0 : 1;
-    b.raw(row);
-  }
-  return b.take();
-}
-
-std::string EncodeEmf(const Picture& picture) {
-  return EmfWriter(picture).Write();
-}
+}  // namespace formats
 
 std::string EncodeWmf(const Picture& picture) {
-  return WmfWriter(picture).Write();
+  return formats::WmfWriter(picture).Write();
 }
 
 }  // namespace corvantile
