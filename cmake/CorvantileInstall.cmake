@@ -20,6 +20,9 @@ set(CORVANTILE_DEB_PACKAGES runtime libcorvantile1 host quendrik dev libcorvanti
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/corvantile
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev FILES_MATCHING PATTERN "*.h")
+# <corvantile/LabelImage.h> is the one the build made from LabelImage.h.in and the member table.
+install(FILES ${PROJECT_BINARY_DIR}/include/corvantile/LabelImage.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/corvantile COMPONENT dev)
 
 # The CMake package: Corvantile::corvantile (the server) and Corvantile::client.
 install(EXPORT CorvantileTargets NAMESPACE Corvantile:: DESTINATION ${CORVANTILE_CMAKE_DIR}

@@ -8,44 +8,30 @@
 #include <vector>
 
 #include "automation/ErrorInfo.h"
+#include "automation/InterfaceFunctions.h"
+#include "automation/MemberShape.h"
 #include "automation/MemberTable.h"
-#include "core/Codec.h"
 #include "automation/Variant.h"
+#include "core/Codec.h"
 
 namespace corvantile {
 namespace {
 
-// How each argument type of the function table is read from a coerced argument.
+// How an argument of the function table is read from a coerced argument.
 template <class T>
-struct Arg;
+T In(const VARIANT& v);
 template <>
-struct Arg<int32_t> {
-  static constexpr ParamType kType = ParamType::Long;
-  static constexpr bool kOut = false;
-  static int32_t In(const VARIANT& v) { return v.lVal; }
-};
+int32_t In<int32_t>(const VARIANT& v) {
+  return v.lVal;
+}
 template <>
-struct Arg<BSTR> {
-  static constexpr ParamType kType = ParamType::String;
-  static constexpr bool kOut = false;
-  static BSTR In(const VARIANT& v) { return v.bstrVal; }
-};
+BSTR In<BSTR>(const VARIANT& v) {
+  return v.bstrVal;
+}
 template <>
-struct Arg<VARIANT> {
-  static constexpr ParamType kType = ParamType::Variant;
-  static constexpr bool kOut = false;
-  static VARIANT In(const VARIANT& v) { return v; }
-};
-template <>
-struct Arg<int32_t*> {
-  static constexpr ParamType kType = ParamType::Long;
-  static constexpr bool kOut = true;
-};
-template <>
-struct Arg<VARIANT*> {
-  static constexpr ParamType kType = ParamType::Variant;
-  static constexpr bool kOut = true;
-};
+VARIANT In<VARIANT>(const VARIANT& v) {
+  return v;
+}
 
 using Invoker = HRESULT (*)(ILabelImage&, Variant* args, VARIANT* result);
 
@@ -54,25 +40,6 @@ struct Thunk;
 
 template <class... A, HRESULT (ILabelImage::*Fn)(A...)>
 struct Thunk<Fn> {
-  // The function-table entry has the shape the member table gives it.
-  static constexpr bool Matches(const Member& m) {
-    constexpr size_t n = sizeof...(A);
-    constexpr std::array<ParamType, n> types{Arg<A>::kType...};
-    constexpr std::array<bool, n> outs{Arg<A>::kOut...};
-    switch (m.kind) {
-      case MemberKind::PropertyGet:
-        return n == 1 && outs[0] && types[0] == m.value;
-      case MemberKind::PropertyPut:
-        return n == 1 && !outs[0] && types[0] == m.value;
-      case MemberKind::Method:
-        if (n != m.params.size()) return false;
-        for (size_t i = 0; i < n; ++i)
-          if (outs[i] || types[i] != m.params[i].type) return false;
-        return true;
-    }
-    return false;
-  }
-
   static HRESULT Invoke(ILabelImage& object, Variant* args, VARIANT* result) {
     return Call(object, args, result, std::index_sequence_for<A...>{});
   }
@@ -81,7 +48,7 @@ struct Thunk<Fn> {
   template <size_t... I>
   static HRESULT Call(ILabelImage& object, [[maybe_unused]] Variant* args,
                       [[maybe_unused]] VARIANT* result, std::index_sequence<I...>) {
-    if constexpr ((Arg<A>::kOut || ...)) {
+    if constexpr ((ArgShape<A>::kOut || ...)) {
       using Out = std::remove_pointer_t<std::tuple_element_t<0, std::tuple<A...>>>;
       if constexpr (std::is_same_v<Out, int32_t>) {
         int32_t value = 0;
@@ -95,76 +62,26 @@ struct Thunk<Fn> {
         return hr;
       }
     } else {
-      return (object.*Fn)(Arg<A>::In(args[I].get())...);
+      return (object.*Fn)(In<A>(args[I].get())...);
     }
   }
 };
 
 template <size_t Index, auto Fn>
 constexpr Invoker Entry() {
-  static_assert(Thunk<Fn>::Matches(kMembers[Index]),
-                "the function table and the member table disagree");
+  static_assert(HasShape(Fn, kMembers[Index]), "the function table and the member table disagree");
   return &Thunk<Fn>::Invoke;
 }
 
-using I = ILabelImage;
-constexpr std::array<Invoker, kMembers.size()> kInvokers = {
-    Entry<0, &I::BeginLabel>(),
-    Entry<1, &I::DrawText>(),
-    Entry<2, &I::DrawImage>(),
-    Entry<3, &I::DrawRectangle>(),
-    Entry<4, &I::DrawBarcode>(),
-    Entry<5, &I::DrawLine>(),
-    Entry<6, &I::DrawEllipse>(),
-    Entry<7, &I::SaveLabelToFile>(),
-    Entry<8, &I::PreviewLabel>(),
-    Entry<9, &I::get_Width>(),
-    Entry<10, &I::get_Height>(),
-    Entry<11, &I::EZPrintLabel>(),
-    Entry<12, &I::EZSetupDialog>(),
-    Entry<13, &I::EZSetupOptions>(),
-    Entry<14, &I::DoForwardPaper>(),
-    Entry<15, &I::DoBackupPaper>(),
-    Entry<16, &I::DoCuttingPaper>(),
-    Entry<17, &I::DoFormFeed>(),
-    Entry<18, &I::WinPrint>(),
-    Entry<19, &I::WinPreview>(),
-    Entry<20, &I::WinBeginNewDocument>(),
-    Entry<21, &I::WinNewPage>(),
-    Entry<22, &I::WinAddCurrentLabel>(),
-    Entry<23, &I::WinSetCustomPageSize>(),
-    Entry<24, &I::WinDeleteCurrentPage>(),
-    Entry<25, &I::WinBeginUpdate>(),
-    Entry<26, &I::WinEndUpdate>(),
-    Entry<27, &I::WinLoadFromFile>(),
-    Entry<28, &I::WinSaveToFile>(),
-    Entry<29, &I::WinDrawText>(),
-    Entry<30, &I::get_WinPageHeight>(),
-    Entry<31, &I::get_WinPageWidth>(),
-    Entry<32, &I::WinSetPageSize>(),
-    Entry<33, &I::get_Darkness>(),
-    Entry<34, &I::put_Darkness>(),
-    Entry<35, &I::get_LabelGap>(),
-    Entry<36, &I::put_LabelGap>(),
-    Entry<37, &I::get_PrintSpeed>(),
-    Entry<38, &I::put_PrintSpeed>(),
-    Entry<39, &I::get_PrinterType>(),
-    Entry<40, &I::put_PrinterType>(),
-    Entry<41, &I::get_ForwardPaper>(),
-    Entry<42, &I::put_ForwardPaper>(),
-    Entry<43, &I::get_BackupPaper>(),
-    Entry<44, &I::put_BackupPaper>(),
-    Entry<45, &I::get_Port>(),
-    Entry<46, &I::put_Port>(),
-    Entry<47, &I::get_ErrorDescription>(),
-    Entry<48, &I::get_ErrorType>(),
-    Entry<49, &I::ErrorClear>(),
-    Entry<50, &I::About>(),
-    Entry<51, &I::get_EnableLog>(),
-    Entry<52, &I::put_EnableLog>(),
-    Entry<53, &I::get_LogFile>(),
-    Entry<54, &I::put_LogFile>(),
-};
+// Entry n calls function n of the interface, which stands for row n of the member table.
+template <size_t... I>
+constexpr std::array<Invoker, sizeof...(I)> Invokers(std::index_sequence<I...>) {
+  return {Entry<I, std::get<I>(kInterfaceFunctions)>()...};
+}
+static_assert(std::tuple_size_v<decltype(kInterfaceFunctions)> == kMembers.size(),
+              "the function table and the member table disagree");
+constexpr std::array<Invoker, kMembers.size()> kInvokers =
+    Invokers(std::make_index_sequence<kMembers.size()>{});
 
 // Automation compares names without regard to case.
 bool SameName(std::string_view ascii, const OLECHAR* name) {

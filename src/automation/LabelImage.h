@@ -13,12 +13,12 @@
 #include <string_view>
 
 #include "adapters/OutputSinks.h"
-#include "corvantile/com.h"
-#include "windows/WinPrinter.h"
 #include "core/graphics/Picture.h"
 #include "core/thermal/ThermalPrinter.h"
 #include "core/ErrorState.h"
 #include "core/thermal/ThermalPrinterTypes.h"
+#include "corvantile/com.h"
+#include "windows/WinPrinter.h"
 
 namespace corvantile {
 
@@ -34,77 +34,6 @@ class TLabelImage {
   TLabelImage(const TLabelImage&) = delete;
   TLabelImage& operator=(const TLabelImage&) = delete;
 
-  HRESULT BeginLabel(int32_t Width, int32_t Height);
-  HRESULT DrawText(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
-                   std::u16string_view Text, std::u16string_view FontName, int32_t FontSize,
-                   std::u16string_view FontStyle, int32_t FontCharSet, int32_t Rotation,
-                   int32_t HAlign, int32_t VAlign, int32_t WordWrap, int32_t WordBreak);
-  HRESULT DrawBarcode(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t Rotation,
-                      int32_t BarCodeType, std::u16string_view BarCodeValue,
-                      int32_t StartStopLines, int32_t ShowText, std::u16string_view FontName,
-                      int32_t FontSize, std::u16string_view FontStyle, int32_t FontCharSet);
-  HRESULT DrawImage(std::u16string_view FileName, int32_t Left, int32_t Top, int32_t Right,
-                    int32_t Bottom, int32_t Rotation);
-  HRESULT SaveLabelToFile(std::u16string_view FileName);
-  HRESULT DrawRectangle(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t LineSize);
-  HRESULT DrawLine(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t LineSize);
-  HRESULT DrawEllipse(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t LineSize);
-  HRESULT PreviewLabel();
-  HRESULT EZSetupDialog();
-  HRESULT About();
-  HRESULT get_Width(int32_t* Value);
-  HRESULT get_Height(int32_t* Value);
-
-  HRESULT EZPrintLabel(int32_t CopyCount, const VARIANT& DestinationType,
-                       const VARIANT& Destination);
-  HRESULT DoForwardPaper(int32_t Value, const VARIANT& DestinationType, const VARIANT& Destination);
-  HRESULT DoBackupPaper(int32_t Value, const VARIANT& DestinationType, const VARIANT& Destination);
-  HRESULT DoCuttingPaper(const VARIANT& DestinationType, const VARIANT& Destination);
-  HRESULT DoFormFeed(const VARIANT& DestinationType, const VARIANT& Destination);
-
-  HRESULT WinPrint();
-  HRESULT WinPreview();
-  HRESULT WinBeginNewDocument();
-  HRESULT WinNewPage();
-  HRESULT WinAddCurrentLabel(int32_t Left, int32_t Top);
-  HRESULT WinSetCustomPageSize(int32_t PageWidth, int32_t PageHeight, int32_t Orientation);
-  HRESULT WinDeleteCurrentPage();
-  HRESULT WinBeginUpdate();
-  HRESULT WinEndUpdate();
-  HRESULT WinLoadFromFile(std::u16string_view FileName);
-  HRESULT WinSaveToFile(std::u16string_view FileName);
-  HRESULT WinDrawText(int32_t Left, int32_t Top, std::u16string_view Text,
-                      std::u16string_view FontName, int32_t FontSize, std::u16string_view FontStyle,
-                      int32_t FontCharSet);
-  HRESULT get_WinPageHeight(int32_t* Value);
-  HRESULT get_WinPageWidth(int32_t* Value);
-  HRESULT WinSetPageSize(int32_t PaperSize, int32_t Orientation);
-
-  HRESULT EZSetupOptions(int32_t Darkness, int32_t LabelGap, int32_t PrintSpeed,
-                         int32_t PrinterType, int32_t ForwardPaper, int32_t BackupPaper);
-  HRESULT get_Darkness(int32_t* Value);
-  HRESULT put_Darkness(int32_t Value);
-  HRESULT get_LabelGap(int32_t* Value);
-  HRESULT put_LabelGap(int32_t Value);
-  HRESULT get_PrintSpeed(int32_t* Value);
-  HRESULT put_PrintSpeed(int32_t Value);
-  HRESULT get_PrinterType(int32_t* Value);
-  HRESULT put_PrinterType(int32_t Value);
-  HRESULT get_ForwardPaper(int32_t* Value);
-  HRESULT put_ForwardPaper(int32_t Value);
-  HRESULT get_BackupPaper(int32_t* Value);
-  HRESULT put_BackupPaper(int32_t Value);
-  HRESULT get_Port(int32_t* Value);
-  HRESULT put_Port(int32_t Value);
-  HRESULT get_EnableLog(int32_t* Value);
-  HRESULT put_EnableLog(int32_t Value);
-  HRESULT get_LogFile(VARIANT* Value);
-  HRESULT put_LogFile(const VARIANT& Value);
-
-  HRESULT get_ErrorDescription(VARIANT* Value);
-  HRESULT get_ErrorType(int32_t* Value);
-  HRESULT ErrorClear();
-
   // For the layers above and for tests: the current picture, settings and error state.
   const Picture& LabelPicture() const { return picture_; }
   const TThermalPrinter& ThermalPrinter() const { return *thermalPrinter_; }
@@ -113,6 +42,11 @@ class TLabelImage {
   SystemSinks& Sinks() { return sinks_; }
   bool HasPagePrinter() const { return pagePrinter_ != nullptr; }
   TWinPrinter* PagePrinter() { return pagePrinter_.get(); }
+
+  // The operations of ILabelImage, one for each row of the member table, declared from it by
+  // corvantile_make_interface: strings as views, variants by reference. LabelImage.cpp defines
+  // them.
+#include "automation/LabelImageMembers.inc"
 
  private:
   void BeginLabelWork(int32_t Width, int32_t Height);

@@ -1,13 +1,19 @@
-// The members of ILabelImage in interface order: the one table from which the operation frame
-// takes its clearing rule, and from which dispatch, the type library description and the
-// interface reference for users are made. Each row carries what the reference says of it, so
-// a member cannot change without its description in sight.
+// The members of ILabelImage in interface order: the one place a member is written. Its row
+// gives the DISPID, name, kind, parameters and clearing rule; the function it calls is the label
+// object's function of the same name (get_ or put_ in front for a property, see FunctionName).
+// corvantile_make_interface (InterfaceMain.cpp) makes ILabelImage's declaration in the public
+// header, the COM object's forwarders, the label object's declarations and the function list of
+// dispatch from the rows; the operation frame takes its clearing rule from them, and the type
+// library description and the interface reference for users are made from them. Each row
+// carries what the reference says of it, so a member cannot change without its description in
+// sight.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "corvantile/com.h"
@@ -16,6 +22,32 @@ namespace corvantile {
 
 enum class MemberKind : uint8_t { Method, PropertyGet, PropertyPut };
 enum class ParamType : uint8_t { Long, String, Variant };
+
+// A value type as the type library writes it.
+constexpr std::string_view IdlTypeName(ParamType type) {
+  switch (type) {
+    case ParamType::Long:
+      return "long";
+    case ParamType::String:
+      return "BSTR";
+    case ParamType::Variant:
+      return "VARIANT";
+  }
+  return "?";
+}
+
+// A value type as the reference names it.
+constexpr std::string_view TypeWord(ParamType type) {
+  switch (type) {
+    case ParamType::Long:
+      return "long";
+    case ParamType::String:
+      return "string";
+    case ParamType::Variant:
+      return "variant";
+  }
+  return "?";
+}
 
 struct Param {
   std::string_view name;
@@ -546,6 +578,39 @@ consteval bool EveryMemberDescribed() {
   return true;
 }
 static_assert(EveryMemberDescribed(), "a member of ILabelImage lacks its reference text");
+
+// The function of ILabelImage a row stands for, and the function of the label object
+// (TLabelImage) that its forwarder calls.
+inline std::string FunctionName(const Member& m) {
+  switch (m.kind) {
+    case MemberKind::PropertyGet:
+      return "get_" + std::string(m.name);
+    case MemberKind::PropertyPut:
+      return "put_" + std::string(m.name);
+    case MemberKind::Method:
+      break;
+  }
+  return std::string(m.name);
+}
+
+// Rows that share a DISPID are the get and the put of one property, each once and of one value
+// type; a name belongs to one DISPID. Properties carry no parameter list and clear nothing.
+consteval bool MembersAreDistinct() {
+  for (std::size_t i = 0; i < kMembers.size(); ++i) {
+    const Member& a = kMembers[i];
+    if (a.kind != MemberKind::Method && (a.clears || !a.params.empty())) return false;
+    for (std::size_t j = i + 1; j < kMembers.size(); ++j) {
+      const Member& b = kMembers[j];
+      if ((a.dispid == b.dispid) != (a.name == b.name)) return false;
+      if (a.dispid != b.dispid) continue;
+      if (a.kind == b.kind || a.kind == MemberKind::Method || b.kind == MemberKind::Method ||
+          a.value != b.value)
+        return false;
+    }
+  }
+  return true;
+}
+static_assert(MembersAreDistinct(), "two rows of the member table stand for the same function");
 
 // Whether the named member clears the error state first (properties never do). Evaluated at
 // compile time, so a misspelt name does not build.

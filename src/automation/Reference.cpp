@@ -7,8 +7,8 @@
 #include "automation/ErrorInfo.h"
 #include "automation/MemberTable.h"
 #include "automation/TypeLibrary.h"
-#include "core/barcode/Validation.h"
 #include "core/Codec.h"
+#include "core/barcode/Validation.h"
 
 namespace corvantile::reference {
 namespace {
@@ -97,27 +97,11 @@ std::string KindName(MemberKind kind) {
 }
 
 std::string TypeName(ParamType type) {
-  switch (type) {
-    case ParamType::Long:
-      return "long";
-    case ParamType::String:
-      return "string";
-    case ParamType::Variant:
-      return "variant";
-  }
-  return "?";
+  return std::string(TypeWord(type));
 }
 
-std::string IdlTypeName(ParamType type) {
-  switch (type) {
-    case ParamType::Long:
-      return "long";
-    case ParamType::String:
-      return "BSTR";
-    case ParamType::Variant:
-      return "VARIANT";
-  }
-  return "?";
+std::string IdlType(ParamType type) {
+  return std::string(IdlTypeName(type));
 }
 
 std::string Joined(const std::vector<std::string>& parts, std::string_view separator) {
@@ -148,17 +132,17 @@ std::vector<std::string> SynopsisLines() {
                                                                        : "") +
                        "id(" + std::to_string(m.dispid) + ")] ";
     if (m.kind == MemberKind::PropertyGet) {
-      lines.push_back(head + IdlTypeName(m.value) + " " + std::string(m.name) + ";");
+      lines.push_back(head + IdlType(m.value) + " " + std::string(m.name) + ";");
       continue;
     }
     if (m.kind == MemberKind::PropertyPut) {
-      lines.push_back(head + std::string(m.name) + "(" + IdlTypeName(m.value) + ");");
+      lines.push_back(head + std::string(m.name) + "(" + IdlType(m.value) + ");");
       continue;
     }
     std::string line = head + std::string(m.name) + "(";
     const size_t indent = line.size();
     for (size_t i = 0; i < m.params.size(); ++i) {
-      std::string part = IdlTypeName(m.params[i].type) + " " + std::string(m.params[i].name) +
+      std::string part = IdlType(m.params[i].type) + " " + std::string(m.params[i].name) +
                          (i + 1 < m.params.size() ? "," : ");");
       if (i > 0 && line.size() + 1 + part.size() > kSynopsisWidth) {
         lines.push_back(line);

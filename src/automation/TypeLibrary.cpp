@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <sstream>
 
+#include "automation/Guid.h"
 #include "automation/MemberTable.h"
 #include "corvantile/LabelImage.h"
-#include "automation/Guid.h"
 
 namespace corvantile {
 namespace {
@@ -13,18 +13,6 @@ namespace {
 std::string Uuid(const GUID& g) {
   std::string text = GuidToString(g);
   return text.substr(1, text.size() - 2);
-}
-
-const char* IdlType(ParamType t) {
-  switch (t) {
-    case ParamType::Long:
-      return "long";
-    case ParamType::String:
-      return "BSTR";
-    case ParamType::Variant:
-      return "VARIANT";
-  }
-  return "?";
 }
 
 std::string DispidText(DISPID id) {
@@ -49,13 +37,14 @@ std::string Build() {
     switch (m.kind) {
       case MemberKind::Method:
         for (size_t i = 0; i < m.params.size(); ++i)
-          out << (i ? ", " : "") << "[in] " << IdlType(m.params[i].type) << " " << m.params[i].name;
+          out << (i ? ", " : "") << "[in] " << IdlTypeName(m.params[i].type) << " "
+              << m.params[i].name;
         break;
       case MemberKind::PropertyGet:
-        out << "[out, retval] " << IdlType(m.value) << "* Value";
+        out << "[out, retval] " << IdlTypeName(m.value) << "* Value";
         break;
       case MemberKind::PropertyPut:
-        out << "[in] " << IdlType(m.value);  // the put's parameter has no name
+        out << "[in] " << IdlTypeName(m.value);  // the put's parameter has no name
         break;
     }
     out << ");\n";
