@@ -2,11 +2,11 @@
 // building the printer scripts and encoding PDF417.
 #include <benchmark/benchmark.h>
 
+#include "core/Application.h"
 #include "core/barcode/Pdf417.h"
 #include "core/label/BarcodePlacement.h"
 #include "core/label/LabelPicture.h"
 #include "core/label/Text.h"
-#include "core/Application.h"
 #include "core/thermal/CitizenScript.h"
 #include "core/thermal/EZScript.h"
 

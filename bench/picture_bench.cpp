@@ -1,8 +1,8 @@
 // Composing a label costs in proportion to its elements: each append shares what came before.
 #include <benchmark/benchmark.h>
 
-#include "core/label/LabelPicture.h"
 #include "core/graphics/Render.h"
+#include "core/label/LabelPicture.h"
 #include "windows/Ui.h"
 
 namespace corvantile {

@@ -5,13 +5,13 @@
 #include <QDir>
 #include <cstdio>
 
+#include "core/Application.h"
+#include "core/Codec.h"
+#include "core/Rounding.h"
 #include "core/barcode/BarcodeComponent.h"
 #include "core/label/BarcodePainter.h"
 #include "core/label/Export.h"
 #include "core/label/LabelPicture.h"
-#include "core/Codec.h"
-#include "core/Rounding.h"
-#include "core/Application.h"
 
 int main(int argc, char** argv) {
   using namespace corvantile;

@@ -8,9 +8,9 @@
 
 #include "automation/ErrorInfo.h"
 #include "automation/LabelImage.h"
-#include "windows/WinPrinter.h"
 #include "core/Codec.h"
 #include "core/graphics/Render.h"
+#include "windows/WinPrinter.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "windows/AboutBox.h"
 #include "automation/LabelImage.h"
+#include "windows/AboutBox.h"
 #include "windows/PageDialogs.h"
 #include "windows/PagePreview.h"
-#include "windows/WinPrinter.h"
 #include "windows/Ui.h"
+#include "windows/WinPrinter.h"
 
 int main(int argc, char** argv) {
   setenv("QUENDRIK_UI", "headless", 1);

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "FuzzInput.h"
-#include "core/label/Image.h"
-#include "core/label/LabelPicture.h"
+#include "core/Application.h"
 #include "core/Failure.h"
 #include "core/graphics/Render.h"
-#include "core/Application.h"
+#include "core/label/Image.h"
+#include "core/label/LabelPicture.h"
 
 using namespace corvantile;
 
@@ -35,8 +35,7 @@ size_t Ink(const MonoBitmap& b) {
 }
 
 const std::string& Path() {
-  static const std::string path =
-      "/tmp/corvantile-fuzz-bmp-" + std::to_string(getpid()) + ".bmp";
+  static const std::string path = "/tmp/corvantile-fuzz-bmp-" + std::to_string(getpid()) + ".bmp";
   return path;
 }
 
@@ -74,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(bitmap.width() == static_cast<int32_t>(Le(file, 18, 4)));
     FUZZ_CHECK(bitmap.height() == (height < 0 ? -height : height));
   }
-  if (static_cast<int64_t>(bitmap.width()) * bitmap.height() > 4'000'000) return 0;  // keep it quick
+  if (static_cast<int64_t>(bitmap.width()) * bitmap.height() > 4'000'000)
+    return 0;  // keep it quick
 
   // The turns done by transposition (others, -90 among them, map pixels through the rotation).
   if (angle == 90 || angle == 180 || angle == 270 || angle == 0 || angle == 360) {

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "FuzzInput.h"
-#include "corvantile/LabelImage.h"
 #include "automation/MemberTable.h"
+#include "corvantile/LabelImage.h"
 #include "windows/Ui.h"
 
 using namespace corvantile;
@@ -37,16 +37,16 @@ class Probe final : public IUnknown {
 };
 
 // The tags a client may send, and three (date, currency, decimal) this library does not know.
-constexpr VARTYPE kTypes[] = {VT_EMPTY, VT_NULL,    VT_I2,      VT_I4,      VT_R4,     VT_R8,
-                              VT_BSTR,  VT_BOOL,    VT_VARIANT, VT_UNKNOWN, VT_DISPATCH, VT_I1,
-                              VT_UI1,   VT_UI2,     VT_UI4,     VT_I8,      VT_UI8,    VT_INT,
-                              VT_UINT,  VT_ERROR,   VARTYPE{7}, VARTYPE{6}, VARTYPE{14}};
+constexpr VARTYPE kTypes[] = {VT_EMPTY, VT_NULL,  VT_I2,      VT_I4,      VT_R4,       VT_R8,
+                              VT_BSTR,  VT_BOOL,  VT_VARIANT, VT_UNKNOWN, VT_DISPATCH, VT_I1,
+                              VT_UI1,   VT_UI2,   VT_UI4,     VT_I8,      VT_UI8,      VT_INT,
+                              VT_UINT,  VT_ERROR, VARTYPE{7}, VARTYPE{6}, VARTYPE{14}};
 
 // Storage the arguments point into; stays put for the call.
 struct Arguments {
   std::vector<VARIANT> args;
   std::vector<VARIANT> targets;  // what by-reference variants refer to
-  std::deque<int64_t> numbers;  // deques: growing them moves nothing that is pointed at
+  std::deque<int64_t> numbers;   // deques: growing them moves nothing that is pointed at
   std::deque<BSTR> strings;
   std::vector<DISPID> named;
   Probe probe;
@@ -139,8 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A few calls on one object, so that one call's state meets the next.
   for (int call = 0, calls = 1 + in.byte() % 4; call < calls; ++call) {
     uint8_t pick = in.byte();
-    DISPID member = pick < 240 ? kMembers[pick % kMembers.size()].dispid
-                               : static_cast<DISPID>(in.u32());
+    DISPID member =
+        pick < 240 ? kMembers[pick % kMembers.size()].dispid : static_cast<DISPID>(in.u32());
     uint16_t flags = (in.byte() & 1) ? in.u16() : static_cast<uint16_t>(1u << (in.byte() % 4));
     size_t count = in.byte() % 16;
     Arguments a;

@@ -12,9 +12,9 @@
 #include <variant>
 
 #include "FuzzInput.h"
+#include "core/Failure.h"
 #include "core/pages/PageDocument.h"
 #include "windows/PagePrinting.h"
-#include "core/Failure.h"
 #include "windows/Ui.h"
 
 using namespace corvantile;

@@ -26,11 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int c : built.codewords)
       FUZZ_CHECK(c >= 0 && c <= 928);
     int usedCols = cols, usedRows = rows;
-    std::vector<std::string> symbol =
-        EncodeRows(value, usedCols, usedRows, level, mode, truncated);
+    std::vector<std::string> symbol = EncodeRows(value, usedCols, usedRows, level, mode, truncated);
     FUZZ_CHECK(usedCols == built.cols && usedRows == built.rows);
     FUZZ_CHECK(static_cast<int>(symbol.size()) == usedRows);
-    const size_t width = static_cast<size_t>(SymbolWidth(value, cols, rows, level, mode, truncated));
+    const size_t width =
+        static_cast<size_t>(SymbolWidth(value, cols, rows, level, mode, truncated));
     FUZZ_CHECK(width == static_cast<size_t>(17 * usedCols + (truncated ? 35 : 69)));
     for (const std::string& row : symbol) {
       FUZZ_CHECK(row.size() == width);

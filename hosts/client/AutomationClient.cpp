@@ -5,10 +5,10 @@
 #include <climits>
 #include <filesystem>
 
-#include "corvantile/Client.h"
-#include "core/Codec.h"
-#include "automation/Guid.h"
 #include "adapters/Registry.h"
+#include "automation/Guid.h"
+#include "core/Codec.h"
+#include "corvantile/Client.h"
 
 namespace corvantile::host {
 

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "corvantile/Client.h"
 #include "core/Codec.h"
+#include "corvantile/Client.h"
 
 namespace corvantile::host {
 namespace {

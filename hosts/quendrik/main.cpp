@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "client/AutomationClient.h"
 #include "adapters/Registry.h"
+#include "client/AutomationClient.h"
 #include "quendrik/Runner.h"
 
 namespace {

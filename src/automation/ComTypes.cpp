@@ -9,9 +9,9 @@
 #include <new>
 #include <string>
 
-#include "corvantile/com.h"
 #include "core/Codec.h"
 #include "core/Rounding.h"
+#include "corvantile/com.h"
 
 namespace {
 

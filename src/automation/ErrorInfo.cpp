@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "corvantile/com.h"
 #include "automation/Variant.h"
+#include "corvantile/com.h"
 
 namespace corvantile {
 namespace {

@@ -5,22 +5,22 @@
 #include <exception>
 #include <new>
 
-#include "windows/AboutBox.h"
+#include "adapters/Spooler.h"
 #include "automation/ErrorInfo.h"
 #include "automation/MemberTable.h"
+#include "automation/Variant.h"
+#include "core/Codec.h"
+#include "core/Failure.h"
+#include "core/Rounding.h"
 #include "core/label/BarcodePlacement.h"
 #include "core/label/Export.h"
 #include "core/label/Image.h"
 #include "core/label/LabelPicture.h"
-#include "windows/LabelPreview.h"
 #include "core/label/Text.h"
-#include "core/Codec.h"
-#include "core/Failure.h"
-#include "core/Rounding.h"
-#include "adapters/Spooler.h"
-#include "windows/Ui.h"
-#include "automation/Variant.h"
+#include "windows/AboutBox.h"
+#include "windows/LabelPreview.h"
 #include "windows/SetupDialog.h"
+#include "windows/Ui.h"
 
 namespace corvantile {
 namespace {
@@ -155,11 +155,10 @@ HRESULT TLabelImage::DrawBarcode(int32_t Left, int32_t Top, int32_t Right, int32
                                  std::u16string_view FontStyle, int32_t FontCharSet) {
   return Run(errorInfo_, ClearsFirst("DrawBarcode"), [&] {
     try {
-      DrawBarcodeOnLabel(
-          picture_, BarcodeArgs{Left, Top, Right, Bottom, Rotation, BarCodeType,
-                                std::u16string(BarCodeValue), StartStopLines, ShowText,
-                                std::u16string(FontName), FontSize, std::u16string(FontStyle),
-                                FontCharSet});
+      DrawBarcodeOnLabel(picture_, BarcodeArgs{Left, Top, Right, Bottom, Rotation, BarCodeType,
+                                               std::u16string(BarCodeValue), StartStopLines,
+                                               ShowText, std::u16string(FontName), FontSize,
+                                               std::u16string(FontStyle), FontCharSet});
     } catch (const std::exception& e) {
       errorInfo_.Fail(std::string("ошибка печати штрих-кода : ") + e.what());
     }

@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "adapters/OutputSinks.h"
+#include "core/ErrorState.h"
 #include "core/graphics/Picture.h"
 #include "core/thermal/ThermalPrinter.h"
-#include "core/ErrorState.h"
 #include "core/thermal/ThermalPrinterTypes.h"
 #include "corvantile/com.h"
 #include "windows/WinPrinter.h"

@@ -5,11 +5,11 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "adapters/Registry.h"
 #include "automation/ErrorInfo.h"
+#include "automation/Guid.h"
 #include "automation/TypeLibrary.h"
 #include "corvantile/LabelImage.h"
-#include "automation/Guid.h"
-#include "adapters/Registry.h"
 
 namespace corvantile {
 namespace {

@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <memory>
 
-#include "core/Files.h"
 #include "core/Failure.h"
+#include "core/Files.h"
 #include "core/SystemError.h"
 
 namespace corvantile {

@@ -10,13 +10,13 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "core/label/Export.h"
 #include "core/Codec.h"
 #include "core/Failure.h"
 #include "core/FileWrite.h"
+#include "core/Rounding.h"
 #include "core/formats/ImageFiles.h"
 #include "core/graphics/Render.h"
-#include "core/Rounding.h"
+#include "core/label/Export.h"
 #include "windows/Ui.h"
 
 namespace corvantile {

@@ -1,7 +1,5 @@
 #include "windows/Ui.h"
 
-#include "core/Application.h"
-
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
@@ -9,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+
+#include "core/Application.h"
 
 // The library's pictures live in its own resources; a static library registers them by hand.
 static void InitResources() {

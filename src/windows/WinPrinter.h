@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/ErrorState.h"
+#include "core/graphics/Picture.h"
 #include "core/pages/PageDocument.h"
 #include "windows/PagePrinting.h"
-#include "core/graphics/Picture.h"
-#include "core/ErrorState.h"
 
 namespace corvantile {
 

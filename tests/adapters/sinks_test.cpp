@@ -56,8 +56,8 @@ TEST(SystemSinks, EachDestinationTakesTheJobAndAnnouncesItBeforeWriting) {
   const std::string job = std::string("N\r\nq240\r\nP1\r\n\x1b\x00", 13);
   const std::vector<Case> cases = {
       {Destination::Port, "LPT7", port, ", destination : parallel port LPT7", "", job},
-      {Destination::FileAppend, appended, appended, ", destination : file " + appended,
-       "before|", "before|" + job},
+      {Destination::FileAppend, appended, appended, ", destination : file " + appended, "before|",
+       "before|" + job},
       // The new script is not in place before the job is announced: the old file still is.
       {Destination::FileRewrite, replaced, replaced, ", destination : file " + replaced,
        "old script", job},

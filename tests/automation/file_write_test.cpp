@@ -16,13 +16,13 @@
 #include <functional>
 #include <set>
 
-#include "windows/LabelPreview.h"
-#include "pages/PagePrinterTest.h"
 #include "core/FileWrite.h"
+#include "core/thermal/EZScript.h"
+#include "pages/PagePrinterTest.h"
 #include "support/FifoReader.h"
 #include "support/LabelTesting.h"
 #include "support/Process.h"
-#include "core/thermal/EZScript.h"
+#include "windows/LabelPreview.h"
 
 namespace corvantile {
 namespace {

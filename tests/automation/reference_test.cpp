@@ -13,16 +13,16 @@
 #include <regex>
 #include <string>
 
+#include "adapters/Ports.h"
 #include "automation/MemberTable.h"
 #include "core/barcode/Validation.h"
 #include "core/label/BarcodePlacement.h"
 #include "core/label/LabelPicture.h"
 #include "core/label/Text.h"
-#include "windows/WinPrinter.h"
-#include "adapters/Ports.h"
+#include "core/thermal/ThermalPrinter.h"
 #include "support/LabelTesting.h"
 #include "support/Process.h"
-#include "core/thermal/ThermalPrinter.h"
+#include "windows/WinPrinter.h"
 
 namespace corvantile {
 namespace {

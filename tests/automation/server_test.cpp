@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <climits>
 
+#include "adapters/Registry.h"
+#include "automation/Guid.h"
 #include "automation/MemberTable.h"
 #include "core/Codec.h"
-#include "automation/Guid.h"
-#include "adapters/Registry.h"
 #include "support/ServerFixture.h"
 
 namespace corvantile {
@@ -312,14 +312,14 @@ TEST_F(ServerTest, BadCallsGetTheirDispatchCodes) {
                    {DISPID_PROPERTYPUT, DISPID_PROPERTYPUT}),
        DISP_E_PARAMNOTFOUND, 1},
       {"more names than arguments",
-       late.Invoke(31, DISPATCH_PROPERTYPUT, {Arg::I4(5)}, {DISPID_PROPERTYPUT, 0}),
-       E_INVALIDARG, UINT32_MAX},
+       late.Invoke(31, DISPATCH_PROPERTYPUT, {Arg::I4(5)}, {DISPID_PROPERTYPUT, 0}), E_INVALIDARG,
+       UINT32_MAX},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.result.hr, c.hr) << c.what;
     EXPECT_EQ(c.result.argumentError, c.argument) << c.what;
   }
-  EXPECT_EQ(late.Get(u"Width").number, 30);  // none of them reached BeginLabel
+  EXPECT_EQ(late.Get(u"Width").number, 30);    // none of them reached BeginLabel
   EXPECT_EQ(late.Get(u"Darkness").number, 5);  // nor the puts
 
   // A count of names without their list.
@@ -328,9 +328,9 @@ TEST_F(ServerTest, BadCallsGetTheirDispatchCodes) {
   value.vt = VT_I4;
   value.lVal = 5;
   DISPPARAMS params{&value, nullptr, 1, 1};
-  EXPECT_EQ(object->Invoke(31, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr,
-                           nullptr),
-            E_INVALIDARG);
+  EXPECT_EQ(
+      object->Invoke(31, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr),
+      E_INVALIDARG);
 }
 
 TEST_F(ServerTest, PropertyGetsAnswerMethodCalls) {
@@ -359,7 +359,8 @@ TEST_F(ServerTest, EveryMemberAnswersThroughDispatch) {
     if (m.kind == MemberKind::PropertyPut) {
       r = late.Put(Utf8ToUtf16(m.name), argument(m.value));
     } else {
-      for (const Param& p : m.params) args.push_back(argument(p.type));
+      for (const Param& p : m.params)
+        args.push_back(argument(p.type));
       r = late.Call(Utf8ToUtf16(m.name), args,
                     m.kind == MemberKind::Method ? DISPATCH_METHOD : DISPATCH_PROPERTYGET);
     }

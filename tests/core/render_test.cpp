@@ -4,8 +4,8 @@
 
 #include <QImage>
 
-#include "core/label/LabelPicture.h"
 #include "core/Failure.h"
+#include "core/label/LabelPicture.h"
 
 namespace corvantile {
 namespace {

@@ -3,12 +3,12 @@
 #include <QImage>
 #include <string>
 
-#include "core/label/LabelPicture.h"
 #include "core/Failure.h"
 #include "core/graphics/Render.h"
-#include "support/Process.h"
+#include "core/label/LabelPicture.h"
 #include "core/thermal/CitizenScript.h"
 #include "core/thermal/EZScript.h"
+#include "support/Process.h"
 
 namespace corvantile {
 namespace {

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "windows/LabelPreview.h"
 #include "pages/PagePrinterTest.h"
-#include "windows/PagePreview.h"
-#include "windows/WinPrinter.h"
 #include "support/LabelTesting.h"
 #include "support/ModalScript.h"
 #include "support/Process.h"
+#include "windows/LabelPreview.h"
+#include "windows/PagePreview.h"
+#include "windows/WinPrinter.h"
 
 namespace corvantile {
 namespace {

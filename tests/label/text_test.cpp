@@ -10,8 +10,8 @@
 #include <set>
 #include <utility>
 
-#include "windows/Ui.h"
 #include "support/LabelTesting.h"
+#include "windows/Ui.h"
 
 namespace corvantile {
 namespace {

@@ -23,14 +23,14 @@
 #include <limits>
 #include <memory>
 
-#include "windows/PageDialogs.h"
 #include "pages/PagePrinterTest.h"
-#include "windows/PagePreview.h"
-#include "windows/WinPrinter.h"
-#include "windows/Ui.h"
 #include "support/LabelTesting.h"
 #include "support/ModalScript.h"
 #include "support/Process.h"
+#include "windows/PageDialogs.h"
+#include "windows/PagePreview.h"
+#include "windows/Ui.h"
+#include "windows/WinPrinter.h"
 
 namespace corvantile {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "automation/ErrorInfo.h"
 #include "automation/LabelImage.h"
+#include "automation/Variant.h"
 #include "core/Codec.h"
 #include "core/graphics/Render.h"
-#include "automation/Variant.h"
 
 namespace corvantile::testing {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "windows/Ui.h"
 #include "support/CupsServer.h"
+#include "windows/Ui.h"
 
 int main(int argc, char** argv) {
   setenv("QUENDRIK_UI", "headless", 0);

@@ -12,11 +12,11 @@
 #include <thread>
 
 #include "adapters/Spooler.h"
+#include "core/thermal/EZScript.h"
 #include "support/CupsServer.h"
 #include "support/LabelTesting.h"
 #include "support/NetworkPrinter.h"
 #include "support/Process.h"
-#include "core/thermal/EZScript.h"
 
 namespace corvantile {
 namespace {

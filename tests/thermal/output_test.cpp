@@ -13,11 +13,11 @@
 #include <regex>
 #include <thread>
 
+#include "core/thermal/EZScript.h"
 #include "support/FifoReader.h"
 #include "support/LabelTesting.h"
 #include "support/Process.h"
 #include "support/TcpListener.h"
-#include "core/thermal/EZScript.h"
 
 namespace corvantile {
 namespace {

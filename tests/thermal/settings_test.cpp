@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "core/Failure.h"
-#include "support/LabelTesting.h"
 #include "core/thermal/ThermalPrinter.h"
+#include "support/LabelTesting.h"
 
 namespace corvantile {
 namespace {

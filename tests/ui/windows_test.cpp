@@ -20,13 +20,13 @@
 #include <QToolButton>
 #include <functional>
 
-#include "windows/AboutBox.h"
-#include "windows/LabelPreview.h"
-#include "windows/Ui.h"
 #include "support/LabelTesting.h"
 #include "support/ModalScript.h"
 #include "support/Process.h"
+#include "windows/AboutBox.h"
+#include "windows/LabelPreview.h"
 #include "windows/SetupDialog.h"
+#include "windows/Ui.h"
 
 namespace corvantile {
 namespace {

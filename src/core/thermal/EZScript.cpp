@@ -1,8 +1,8 @@
 #include "core/thermal/EZScript.h"
 
 #include "core/Failure.h"
-#include "core/graphics/Render.h"
 #include "core/Rounding.h"
+#include "core/graphics/Render.h"
 
 namespace corvantile {
 namespace {

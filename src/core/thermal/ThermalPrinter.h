@@ -8,9 +8,9 @@
 #include <string_view>
 #include <utility>
 
+#include "core/ErrorState.h"
 #include "core/graphics/Picture.h"
 #include "core/thermal/Output.h"
-#include "core/ErrorState.h"
 #include "core/thermal/ThermalPrinterTypes.h"
 
 namespace corvantile {
