@@ -10,7 +10,7 @@ packages=(
   fonts-liberation2 fonts-dejavu-core
   netpbm poppler-utils emf2svg libwmf-bin librsvg2-bin python3-pil zint zxing-cpp-tools
   googletest libgtest-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   lintian help2man dpkg-dev fakeroot file groff-base
   python3-pytest
 )

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Install, build and run every test: the suite built with GCC, then the same suite built with
+# Install, check the sources' format, build and run every test: the suite built with GCC, then the same suite built with
 # clang under AddressSanitizer and UndefinedBehaviorSanitizer with the fuzz targets as libFuzzer
 # programs, then each fuzz target over its corpus and for FUZZ_SECONDS (30) more.
 # The build folders (BUILD_DIR, default build/, and SANITIZE_BUILD_DIR, default build-sanitize/)
@@ -11,6 +11,7 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 # Debug information would otherwise tie every object to the folder it was compiled in.
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 bash scripts/install-deps.sh
+bash scripts/check-format.sh
 bash scripts/build.sh
 source scripts/build-dir.sh
 (cd "$build_dir" && QUENDRIK_UI=headless ctest --output-on-failure --timeout 300 -j "$(nproc)")
