@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/barcode/Encoder.h"
 #include "core/barcode/Validation.h"
 
@@ -114,6 +116,63 @@ TEST(Catalogue, EveryExampleCompletesValidatesAndEncodes) {
     // At least one bar, and the text group inside the pattern.
     EXPECT_NE(e.pattern.modules.find_first_of("12M"), std::string::npos);
     EXPECT_LE(e.pattern.marks.FirstGroupEnd, static_cast<int>(e.pattern.modules.size()));
+  }
+}
+
+// AutoCheckDigit changes the symbol exactly where the catalogue calls the appended check
+// character optional.
+TEST(Catalogue, OptionalCheckCharactersFollowAutoCheckDigit) {
+  for (const CatalogueEntry& entry : Catalogue()) {
+    if (!entry.Linear()) continue;
+    SCOPED_TRACE(std::string(entry.info.Name));
+    const std::string value = CompleteCheckDigit(entry.type, entry.info.Example);
+    const Encoding on = EncodePattern(entry.type, value, {.autoCheckDigit = true});
+    const Encoding off = EncodePattern(entry.type, value, {.autoCheckDigit = false});
+    const bool optional = entry.check.place == CheckPlace::kAppended && entry.check.optional;
+    EXPECT_EQ(on.pattern.modules != off.pattern.modules, optional);
+  }
+}
+
+// A check character written into the value stands at one of the rule's positions: whatever is
+// put there, completion writes it again.
+TEST(Catalogue, CompletionRewritesTheCheckPosition) {
+  std::set<TTypBarCode> checked;
+  for (const CatalogueEntry& entry : Catalogue()) {
+    if (entry.check.place != CheckPlace::kInValue) continue;
+    SCOPED_TRACE(std::string(entry.info.Name));
+    const std::string completed = CompleteCheckDigit(entry.type, entry.info.Example);
+    bool placed = false;
+    for (std::size_t position : entry.check.positions) {
+      const bool written =
+          position == completed.size() || (entry.check.withAddOn && position < completed.size());
+      if (!written) continue;
+      std::string damaged = completed;
+      damaged[position - 1] = damaged[position - 1] == '0' ? '1' : '0';
+      EXPECT_EQ(CompleteCheckDigit(entry.type, damaged), completed) << position;
+      placed = true;
+    }
+    EXPECT_TRUE(placed) << completed;
+    if (placed) checked.insert(entry.type);
+  }
+  EXPECT_EQ(checked,
+            (std::set<TTypBarCode>{bcEan8, bcEan13, bcITF, bcISBN, bcISSN, bcISMN, bcUPCA, bcUPCE0,
+                                   bcUPCE1, bcUPCShipping, bcJAN8, bcJAN13, bcOPC, bcPZN}));
+}
+
+// A type without text pieces draws no text line; every other linear type prints its value.
+TEST(Catalogue, TextLinesFollowTheTextRules) {
+  for (const CatalogueEntry& entry : Catalogue()) {
+    if (!entry.Linear()) continue;
+    SCOPED_TRACE(std::string(entry.info.Name));
+    const std::string value = CompleteCheckDigit(entry.type, entry.info.Example);
+    const Encoding e = EncodePattern(entry.type, value, {});
+    if (!e.validation.accepted) continue;
+    EXPECT_EQ(e.text.line, !entry.text.pieces.empty());
+    EXPECT_EQ(e.text.pieces.size(), entry.text.pieces.size());
+    std::string printed;
+    for (const TextPiece& piece : e.text.pieces)
+      printed += piece.text;
+    EXPECT_EQ(printed.empty(), entry.text.pieces.empty()) << value;
   }
 }
 

@@ -112,12 +112,17 @@ bool TCustomEAN::ValidateBarCode(std::string_view value) {
   return validation.accepted;
 }
 
-ModulePattern TCustomEAN::EncodePattern(std::string_view value) {
+Encoding TCustomEAN::Encode(std::string_view value) {
   lastPaintError_ = erOK;
   Encoding encoding = corvantile::EncodePattern(
-      type_, value, {.showLabels = showLabels_, .autoCheckDigit = autoCheckDigit_});
+      type_, value,
+      {.showLabels = showLabels_, .autoCheckDigit = autoCheckDigit_, .labelMask = labelMask_});
   Record(encoding.validation);
-  return std::move(encoding.pattern);
+  return encoding;
+}
+
+ModulePattern TCustomEAN::EncodePattern(std::string_view value) {
+  return std::move(Encode(value).pattern);
 }
 
 void TCustomEAN::Record(const Validation& validation) {
@@ -132,10 +137,7 @@ void TCustomEAN::Record(const Validation& validation) {
 }
 
 void TCustomEAN::ApplyAutoCaption(TBarcodeCaption& caption) const {
-  std::string_view prefix;
-  if (type_ == bcISBN) prefix = "ISBN ";
-  if (type_ == bcISSN) prefix = "ISSN ";
-  if (type_ == bcISMN) prefix = "ISMN ";
+  const std::string_view prefix = CatalogueEntryOf(type_).text.captionPrefix;
   if (!prefix.empty()) caption.Text = std::string(prefix) + std::string(Copy(barCode_, 1, 13));
   caption.Visible = !caption.Text.empty();
 }

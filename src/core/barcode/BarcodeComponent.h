@@ -164,7 +164,10 @@ class TCustomEAN {
 
   // Validates `value` against the current type and records the result.
   bool ValidateBarCode(std::string_view value);
-  // The module pattern of `value` with its marks; empty (result recorded) when refused.
+  // The module pattern of `value` with its marks, its human-readable text (the label mask laid
+  // over it) and its bar rules; the pattern is empty (result recorded) when refused.
+  Encoding Encode(std::string_view value);
+  // Encode's pattern alone.
   ModulePattern EncodePattern(std::string_view value);
 
   // The painter's results: the pixel-scaled pattern of the last paint and the paint's code.

@@ -1,7 +1,10 @@
 // Check digits completed whenever a value is assigned to the barcode component.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "core/barcode/Catalogue.h"
 
 namespace corvantile {
 
@@ -17,5 +20,12 @@ char LuhnCheck(std::string_view digits);
 
 // PZN mod 11 over six characters: the remainder as the character 48 + remainder (10 gives ":").
 char PznCheck(std::string_view digits);
+
+// The UPC-A body of eleven digits that the first seven characters of a UPC-E value stand for.
+std::string ExpandUpcE(std::string_view value);
+
+// The check character of a scheme written into the value, over the characters before its place.
+// Schemes the encoders append have no such character: a BarcodeRangeFailure.
+char CheckCharacter(CheckScheme scheme, std::string_view body);
 
 }  // namespace corvantile

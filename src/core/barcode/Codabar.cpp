@@ -5,13 +5,16 @@
 namespace corvantile {
 namespace {
 
-constexpr std::string_view kStartA = "20220020020";  // with its gap
-constexpr std::string_view kStopA = "2022002002";    // without a gap
-constexpr std::size_t kSeparatorModules = 12;        // a space between concatenated symbols
+constexpr char kStartStop = 'A';
+constexpr std::size_t kSeparatorModules = 12;  // a space between concatenated symbols
 constexpr int kWide = 2;
 
+void AppendElements(std::string& m, char c, char bar) {
+  AppendNarrowWide(m, kCodabarElements.at(IndexIn(kCodabarChars, c)), kWide, bar);
+}
+
 void AppendChar(std::string& m, char c) {
-  AppendNarrowWide(m, kCodabarElements.at(IndexIn(kCodabarChars, c)), kWide, kBar);
+  AppendElements(m, c, kBar);
   m += kSpace;
 }
 
@@ -29,12 +32,14 @@ ModulePattern EncodeCodabar(std::string_view value, const EncodeOptions& options
   if (options.autoCheckDigit) chars += CodabarCheck(value);
   ModulePattern p;
   std::string& m = p.modules;
-  m = kStartA;
-  p.marks.FirstGroupStart = Length(kStartA) + 1;
+  // The encoder's own start and stop bars may reach into the text zone.
+  AppendElements(m, kStartStop, kGuardBar);
+  m += kSpace;  // the gap
+  p.marks.FirstGroupStart = Length(m) + 1;
   for (char c : chars)
     AppendChar(m, c);
   p.marks.FirstGroupEnd = Length(m) - 1;
-  m += kStopA;
+  AppendElements(m, kStartStop, kGuardBar);
   return p;
 }
 

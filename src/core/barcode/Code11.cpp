@@ -7,8 +7,6 @@
 namespace corvantile {
 namespace {
 
-constexpr std::string_view kStart = "20220020";  // with its gap
-constexpr std::string_view kStop = "2022002";    // without a gap
 constexpr int kWide = 2;
 
 }  // namespace
@@ -27,14 +25,16 @@ ModulePattern EncodeCode11(std::string_view value, const EncodeOptions&) {
   chars += Code11Check(chars);  // K
   ModulePattern p;
   std::string& m = p.modules;
-  m = kStart;
-  p.marks.FirstGroupStart = Length(kStart) + 1;
+  // Start and stop bars may reach into the text zone.
+  AppendNarrowWide(m, kCode11StartStop, kWide, kGuardBar);
+  m += kSpace;  // the gap
+  p.marks.FirstGroupStart = Length(m) + 1;
   for (char c : chars) {
     AppendNarrowWide(m, kCode11Elements.at(IndexIn(kCode11Chars, c)), kWide, kBar);
     m += kSpace;
   }
   p.marks.FirstGroupEnd = Length(m) - 1;
-  m += kStop;
+  AppendNarrowWide(m, kCode11StartStop, kWide, kGuardBar);
   return p;
 }
 

@@ -8,10 +8,6 @@
 namespace corvantile {
 namespace {
 
-constexpr std::string_view kStartB = "22020020000";
-constexpr std::string_view kStartC = "22020022200";
-constexpr std::string_view kStop = "2200022202022";  // stop character and termination bar
-
 bool AllDigits(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -32,7 +28,9 @@ ModulePattern Code128(std::string_view value, bool withFnc1, const EncodeOptions
   ModulePattern p;
   std::string& m = p.modules;
   const int start = setC ? kCode128StartC : kCode128StartB;
-  m = setC ? kStartC : kStartB;
+  // Start and stop bars may reach into the text zone.
+  AppendWidths(m, kCode128Widths.at(static_cast<std::size_t>(start)), kGuardBar);
+  p.marks.FirstGroupStart = Length(m) + 1;
   std::size_t sum = static_cast<std::size_t>(start);
   std::size_t weight = 1;
   for (char c : symbols) {
@@ -42,9 +40,8 @@ ModulePattern Code128(std::string_view value, bool withFnc1, const EncodeOptions
     AppendWidths(m, kCode128Widths.at(v), kBar);
   }
   if (options.autoCheckDigit) AppendWidths(m, kCode128Widths.at(sum), kBar);
-  p.marks.FirstGroupStart = 12;
   p.marks.FirstGroupEnd = Length(m) - 1;
-  m += kStop;
+  AppendWidths(m, kCode128StopWidths, kGuardBar);
   return p;
 }
 

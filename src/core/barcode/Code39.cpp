@@ -6,23 +6,28 @@
 namespace corvantile {
 namespace {
 
-constexpr std::string_view kStart = "2002022022020";  // "*" with its gap
-constexpr std::string_view kStop = "200202202202";    // "*" without a gap
+constexpr char kStartStop = '*';
 constexpr int kWide = 2;
+
+// Start and stop bars may reach into the text zone.
+void AppendStartStop(std::string& m) {
+  AppendNarrowWide(m, kCode39Elements.at(IndexIn(kCode39Chars, kStartStop)), kWide, kGuardBar);
+}
 
 }  // namespace
 
 ModulePattern EncodeCode39(std::string_view value, const EncodeOptions&) {
   ModulePattern p;
   std::string& m = p.modules;
-  m = kStart;
-  p.marks.FirstGroupStart = Length(kStart) + 1;
+  AppendStartStop(m);
+  m += kSpace;  // the gap
+  p.marks.FirstGroupStart = Length(m) + 1;
   for (char c : value) {
     AppendNarrowWide(m, kCode39Elements.at(IndexIn(kCode39Chars, c)), kWide, kBar);
     m += kSpace;
   }
   p.marks.FirstGroupEnd = Length(m) - 1;
-  m += kStop;
+  AppendStartStop(m);
   return p;
 }
 

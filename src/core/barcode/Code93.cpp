@@ -4,12 +4,6 @@
 #include "core/barcode/Code93Tables.h"
 
 namespace corvantile {
-namespace {
-
-constexpr std::string_view kStart = "202022220";
-constexpr std::string_view kStop = "2020222202";  // stop character and termination bar
-
-}  // namespace
 
 char Code93Check(std::string_view value, int maxWeight) {
   std::size_t sum = 0;
@@ -27,12 +21,14 @@ ModulePattern EncodeCode93(std::string_view value, const EncodeOptions& options)
   chars += Code93Check(chars, 15);  // K is not optional
   ModulePattern p;
   std::string& m = p.modules;
-  m = kStart;
-  p.marks.FirstGroupStart = Length(kStart) + 1;
+  // Start and stop bars may reach into the text zone.
+  AppendWidths(m, kCode93StartStopWidths, kGuardBar);
+  p.marks.FirstGroupStart = Length(m) + 1;
   for (char c : chars)
     AppendWidths(m, kCode93Widths.at(IndexIn(kCode93Chars, c)), kBar);
   p.marks.FirstGroupEnd = Length(m) - 1;
-  m += kStop;
+  AppendWidths(m, kCode93StartStopWidths, kGuardBar);
+  m += kGuardBar;  // the termination bar
   return p;
 }
 

@@ -8,13 +8,13 @@
 namespace corvantile {
 namespace {
 
-constexpr std::string_view kEdgeGuard = "202";
-constexpr std::string_view kCentreGuard = "02020";
-constexpr std::string_view kUpcEEndGuard = "020202";
-constexpr std::string_view kAddOnGap = "000000000";
-constexpr std::string_view kAddOnStart = "X1011";  // zone marker, then the add-on start guard
-constexpr std::string_view kAddOnSeparator = "01";
+constexpr std::size_t kAddOnGap = 9;  // then the zone marker: ten modules before the add-on
 constexpr int kTextRoom = 8;
+
+// Guard bars may reach into the text zone.
+void AppendGuard(std::string& out, std::string_view guard) {
+  AppendModules(out, guard, kGuardBar);
+}
 
 std::size_t Digit(char c) {
   return IndexIn(kDigitChars, c);
@@ -34,18 +34,18 @@ void Lengthen(std::string& modules, std::size_t from, std::size_t to) {
 ModulePattern Ean13(std::string_view v) {
   ModulePattern p;
   std::string& m = p.modules;
-  m = kEdgeGuard;
+  AppendGuard(m, kEanNormalGuard);
   p.marks.FirstGroupStart = 4;
   const std::string_view parity = kEan13Parity.at(Digit(At(v, 1)));
   for (std::size_t i = 2; i <= 7; ++i)
     AppendDigit(m, At(v, i), At(parity, i - 1));
   p.marks.FirstGroupEnd = Length(m) - 1;
-  m += kCentreGuard;
+  AppendGuard(m, kEanCentreGuard);
   p.marks.SecondGroupStart = Length(m) + 1;
   for (std::size_t i = 8; i <= 13; ++i)
     AppendDigit(m, At(v, i), 'C');
   p.marks.SecondGroupEnd = Length(m) - 1;
-  m += kEdgeGuard;
+  AppendGuard(m, kEanNormalGuard);
   if (v.size() > 13) AppendAddOn(p, Slice(v, 15, 19));
   return p;
 }
@@ -54,13 +54,13 @@ ModulePattern UpcE(std::string_view v, const EncodeOptions& options,
                    const std::array<std::string_view, 10>& parities) {
   ModulePattern p;
   std::string& m = p.modules;
-  m = kEdgeGuard;
+  AppendGuard(m, kEanNormalGuard);
   p.marks.FirstGroupStart = 4;
   const std::string_view parity = parities.at(Digit(At(v, 8)));
   for (std::size_t i = 2; i <= 7; ++i)
     AppendDigit(m, At(v, i), At(parity, i - 1));
   p.marks.FirstGroupEnd = Length(m) - 1;
-  m += kUpcEEndGuard;
+  AppendGuard(m, kUpcESpecialGuard);
   p.marks.TrailerPos = Length(m) + 1;
   if (options.showLabels && v.size() <= 8) m.append(5, kBlank);
   if (v.size() > 8) AppendAddOn(p, Slice(v, 10, 14));
@@ -89,21 +89,22 @@ void AddTextRoom(ModulePattern& pattern, bool showLabels) {
 void AppendAddOn(ModulePattern& pattern, std::string_view addOn) {
   std::string& m = pattern.modules;
   const int before = Length(m);
-  m += kAddOnGap;
-  pattern.marks.AddOnStart = before + Length(kAddOnGap) + 1;
-  m += kAddOnStart;
+  m.append(kAddOnGap, kSpace);
+  pattern.marks.AddOnStart = before + ToInt(kAddOnGap) + 1;
+  m += kAddOnSpace;
+  AppendModules(m, kAddOnGuard, kBar);
   if (addOn.size() == 2) {
     const std::size_t n = Digit(addOn[0]) * 10 + Digit(addOn[1]);
     const std::string_view parity = kAddOn2Parity.at(n % 4);
     AppendDigit(m, addOn[0], parity[0]);
-    m += kAddOnSeparator;
+    AppendModules(m, kAddOnDelineator, kBar);
     AppendDigit(m, addOn[1], parity[1]);
   } else if (addOn.size() == 5) {
     const std::size_t s = 3 * (Digit(addOn[0]) + Digit(addOn[2]) + Digit(addOn[4])) +
                           9 * (Digit(addOn[1]) + Digit(addOn[3]));
     const std::string_view parity = kAddOn5Parity.at(s % 10);
     for (std::size_t i = 0; i < 5; ++i) {
-      if (i > 0) m += kAddOnSeparator;
+      if (i > 0) AppendModules(m, kAddOnDelineator, kBar);
       AppendDigit(m, addOn[i], parity[i]);
     }
   }
@@ -117,19 +118,6 @@ std::string Ean13Form(std::string_view prefix, std::string_view value) {
   return s;
 }
 
-std::string HumanReadableEan13Form(TTypBarCode type, std::string_view value) {
-  switch (type) {
-    case bcISBN:
-      return Ean13Form("978", value);
-    case bcISSN:
-      return Ean13Form("977", value);
-    case bcISMN:
-      return Ean13Form("979", value);
-    default:
-      return std::string(value);
-  }
-}
-
 ModulePattern EncodeEan13(std::string_view value, const EncodeOptions& options) {
   ModulePattern p = Ean13(value);
   AddTextRoom(p, options.showLabels);
@@ -140,17 +128,17 @@ ModulePattern EncodeEan8(std::string_view v, const EncodeOptions&) {
   ModulePattern p;
   if (v.size() <= 7) return p;
   std::string& m = p.modules;
-  m = kEdgeGuard;
+  AppendGuard(m, kEanNormalGuard);
   p.marks.FirstGroupStart = 4;
   for (std::size_t i = 1; i <= 4; ++i)
     AppendDigit(m, At(v, i), 'A');
   p.marks.FirstGroupEnd = Length(m) - 1;
-  m += kCentreGuard;
+  AppendGuard(m, kEanCentreGuard);
   p.marks.SecondGroupStart = Length(m) + 1;
   for (std::size_t i = 5; i <= 8; ++i)
     AppendDigit(m, At(v, i), 'C');
   p.marks.SecondGroupEnd = Length(m) - 1;
-  m += kEdgeGuard;
+  AppendGuard(m, kEanNormalGuard);
   if (v.size() > 8) AppendAddOn(p, Slice(v, 10, 14));
   return p;
 }
@@ -158,18 +146,18 @@ ModulePattern EncodeEan8(std::string_view v, const EncodeOptions&) {
 ModulePattern EncodeUpcA(std::string_view v, const EncodeOptions& options) {
   ModulePattern p;
   std::string& m = p.modules;
-  m = kEdgeGuard;
+  AppendGuard(m, kEanNormalGuard);
   // The left text group starts after the number-system digit's modules.
   p.marks.FirstGroupStart = 3 + 8;
   for (std::size_t i = 1; i <= 6; ++i)
     AppendDigit(m, At(v, i), 'A');
   p.marks.FirstGroupEnd = Length(m) - 1;
-  m += kCentreGuard;
+  AppendGuard(m, kEanCentreGuard);
   p.marks.SecondGroupStart = Length(m) + 1;
   for (std::size_t i = 7; i <= 12; ++i)
     AppendDigit(m, At(v, i), 'C');
   p.marks.SecondGroupEnd = Length(m) - 8;
-  m += kEdgeGuard;
+  AppendGuard(m, kEanNormalGuard);
   p.marks.TrailerPos = Length(m) + 1;
   Lengthen(m, 4, 10);   // number-system digit
   Lengthen(m, 86, 92);  // check digit
@@ -188,15 +176,15 @@ ModulePattern EncodeUpcE1(std::string_view value, const EncodeOptions& options) 
 }
 
 ModulePattern EncodeIsbn(std::string_view value, const EncodeOptions& options) {
-  return BookNumber("978", value, options);
+  return BookNumber(kIsbnPrefix, value, options);
 }
 
 ModulePattern EncodeIssn(std::string_view value, const EncodeOptions& options) {
-  return BookNumber("977", value, options);
+  return BookNumber(kIssnPrefix, value, options);
 }
 
 ModulePattern EncodeIsmn(std::string_view value, const EncodeOptions& options) {
-  return BookNumber("979", value, options);
+  return BookNumber(kIsmnPrefix, value, options);
 }
 
 ModulePattern EncodeJan13(std::string_view value, const EncodeOptions& options) {

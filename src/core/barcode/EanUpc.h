@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/barcode/Catalogue.h"
 #include "core/barcode/Modules.h"
 
 namespace corvantile {
@@ -20,12 +19,14 @@ ModulePattern EncodeIssn(std::string_view value, const EncodeOptions& options);
 ModulePattern EncodeIsmn(std::string_view value, const EncodeOptions& options);
 ModulePattern EncodeJan13(std::string_view value, const EncodeOptions& options);
 
+// The GS1 prefixes that turn the book numbers into EAN 13 symbols.
+inline constexpr std::string_view kIsbnPrefix = "978";
+inline constexpr std::string_view kIssnPrefix = "977";
+inline constexpr std::string_view kIsmnPrefix = "979";
+
 // `prefix` and the value without dashes; a 12-character result gets a space, and character 13
 // becomes the EAN 13 check digit.
 std::string Ean13Form(std::string_view prefix, std::string_view value);
-
-// The text an ISBN, ISSN or ISMN value is printed as (its EAN 13 form); other types: the value.
-std::string HumanReadableEan13Form(TTypBarCode type, std::string_view value);
 
 // Eight leading blanks for the digit printed left of the symbol; every mark moves with them.
 void AddTextRoom(ModulePattern& pattern, bool showLabels);

@@ -6,6 +6,14 @@
 
 namespace corvantile {
 
+// ISO/IEC 15420 guard patterns, 1 = bar: the normal guard at both ends, the centre guard, the
+// special guard that ends UPC-E, the add-on start guard and the delineator between add-on digits.
+inline constexpr std::string_view kEanNormalGuard = "101";
+inline constexpr std::string_view kEanCentreGuard = "01010";
+inline constexpr std::string_view kUpcESpecialGuard = "010101";
+inline constexpr std::string_view kAddOnGuard = "1011";
+inline constexpr std::string_view kAddOnDelineator = "01";
+
 // ISO/IEC 15420 number set A (odd parity), seven modules per digit, 1 = bar.
 inline constexpr std::array<std::string_view, 10> kEanSetA = {
     "0001101", "0011001", "0010011", "0111101", "0100011",

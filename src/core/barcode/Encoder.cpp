@@ -6,8 +6,11 @@ Encoding EncodePattern(TTypBarCode type, std::string_view value, const EncodeOpt
   Encoding result;  // fresh marks for every encoding
   const CatalogueEntry& entry = CatalogueEntryOf(type);
   result.validation = ValidateBarCode(type, value);
-  if (result.validation.accepted && entry.encoder != nullptr)
+  result.bars = entry.bars;
+  if (result.validation.accepted && entry.Linear()) {
     result.pattern = entry.encoder(value, options);
+    result.text = HumanReadableText(entry, value, options.labelMask);
+  }
   return result;
 }
 

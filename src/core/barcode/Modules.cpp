@@ -61,6 +61,13 @@ std::string WithoutChar(std::string_view s, char drop) {
   return out;
 }
 
+void AppendModules(std::string& out, std::string_view modules, char bar) {
+  for (char m : modules) {
+    if (m != '0' && m != '1') throw BarcodeRangeFailure("bad module in a barcode table");
+    out += m == '1' ? bar : kSpace;
+  }
+}
+
 void AppendWidths(std::string& out, std::string_view widths, char bar, char space) {
   bool isBar = true;
   for (char w : widths) {

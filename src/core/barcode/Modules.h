@@ -41,6 +41,7 @@ struct ModulePattern {
 struct EncodeOptions {
   bool showLabels = true;
   bool autoCheckDigit = true;
+  std::string_view labelMask;  // laid over the human-readable text ("_" keeps a character)
 };
 
 bool IsModuleBar(char module);
@@ -61,6 +62,8 @@ std::string_view Slice(std::string_view s, std::size_t from, std::size_t to);
 int DigitValue(char c);
 std::string WithoutChar(std::string_view s, char drop);
 
+// Appends modules written as "1" (bar) and "0" (space), the bars as `bar`.
+void AppendModules(std::string& out, std::string_view modules, char bar);
 // Appends alternating elements starting with a bar; widths are module counts written as digits.
 void AppendWidths(std::string& out, std::string_view widths, char bar, char space = kSpace);
 // Appends alternating elements starting with a bar; 'N' is one module, 'W' is `wide` modules.

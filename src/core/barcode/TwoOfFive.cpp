@@ -29,8 +29,6 @@ constexpr Variant kInvert{Carrier::kSpaces, 3, "20002000202", "0002020002", fals
 constexpr std::array<std::size_t, 10> kCoopDigit = {3, 7, 4, 0, 2, 9, 6, 1, 8, 5};
 
 constexpr std::size_t kQuietZone = 10;
-constexpr std::string_view kInterleavedStart = "1010";
-constexpr std::string_view kInterleavedStop = "1101";
 constexpr int kInterleavedWide = 2;
 
 std::size_t Digit(char c) {
@@ -104,7 +102,8 @@ ModulePattern EncodeInterleaved25(std::string_view value, const EncodeOptions&) 
   ModulePattern p;
   std::string& m = p.modules;
   m.assign(kQuietZone, kBlank);
-  m += kInterleavedStart;
+  // Never lengthened: the interleaved start and stop stay out of the text zone.
+  AppendNarrowWide(m, kInterleavedStart, kInterleavedWide, kBar);
   p.marks.FirstGroupStart = Length(m) + 1;
   // A trailing unpaired digit is left out.
   for (std::size_t i = 0; i + 1 < value.size(); i += 2) {
@@ -116,7 +115,7 @@ ModulePattern EncodeInterleaved25(std::string_view value, const EncodeOptions&) 
     }
   }
   p.marks.FirstGroupEnd = Length(m) - 1;
-  m += kInterleavedStop;
+  AppendNarrowWide(m, kInterleavedStop, kInterleavedWide, kBar);
   m.append(kQuietZone, kBlank);
   return p;
 }

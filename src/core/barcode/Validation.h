@@ -1,28 +1,14 @@
-// Check-digit completion and validation of a value against its symbology, with result codes.
+// Check-digit completion and validation of a value against its symbology, both read from the
+// catalogue's rules, with the texts of the result codes.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "core/barcode/Catalogue.h"
+#include "core/barcode/ResultCodes.h"
 
 namespace corvantile {
-
-enum TLastPaintError : int {
-  erOK,
-  erMustBe,
-  erErrorInBarCode,
-  erCharOutOfSet,
-  erSmallPaintBox,
-  erOutOfSecurityBox,
-  erBarcodeLengthInvalid,
-  erFirstCharMustBeZero,
-  erCharMustBeSpace,
-  erCountCharMustBeEven,
-  erEmptyCode,
-};
-
-inline constexpr int kLastPaintErrorCount = 11;
 
 // The fixed text of a result code, without the position parts of LastPaintErrorText.
 std::string_view LastPaintErrorMessage(TLastPaintError error);

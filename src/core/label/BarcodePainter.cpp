@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/barcode/EanUpc.h"
-#include "core/barcode/Layout.h"
-#include "core/label/Text.h"
 #include "core/Codec.h"
 #include "core/Failure.h"
-#include "core/graphics/Render.h"
 #include "core/Rounding.h"
+#include "core/barcode/Encoder.h"
+#include "core/barcode/Layout.h"
+#include "core/graphics/Render.h"
+#include "core/label/Text.h"
 
 namespace corvantile {
 namespace {
@@ -95,37 +95,6 @@ bool IsSpaceModule(char c) {
   return c == kBlank || c == kSpace || c == kAddOnSpace;
 }
 
-std::string Part(std::string_view s, std::size_t from, std::size_t to) {
-  return std::string(Slice(s, from, to));
-}
-
-// The reference text that FontAutoSize fits into the first group's span.
-std::string ReferenceText(TTypBarCode type, const std::string& value, const std::string& display) {
-  switch (type) {
-    case bcEan8:
-    case bcJAN8:
-      return Part(value, 1, 4);
-    case bcEan13:
-    case bcISBN:
-    case bcISSN:
-    case bcISMN:
-    case bcUPCE0:
-    case bcUPCE1:
-    case bcJAN13:
-      return Part(value, 2, 7);
-    case bcUPCA:
-      return Part(value, 2, 6);
-    case bcUPCShipping:
-      return value + "     ";
-    case bcOPC:
-      return value + "--";
-    case bcPZN:
-      return display;
-    default:
-      return value;
-  }
-}
-
 enum class CaptionPlace { Top, Bottom };
 
 // The fitted rectangle being painted; captions narrow its top and bottom.
@@ -164,8 +133,8 @@ class LinearPainter : TurnedPainter {
 
  private:
   void PaintCaption(const TBarcodeCaption& caption, Frame& f, CaptionPlace place);
-  void PaintBars(const std::string& pattern, const Frame& f);
-  void PaintLabels(const LayoutMarks& marks, const Frame& f);
+  void PaintBars(const std::string& pattern, const BarRule& rule, bool textLine, const Frame& f);
+  void PaintLabels(const std::vector<TextPiece>& pieces, const LayoutMarks& marks, const Frame& f);
   void PaintHorzLines(const Frame& f);
 
   // Canvas font helpers.
@@ -194,24 +163,20 @@ class LinearPainter : TurnedPainter {
   }
 
   TBarcodeFont font_;
-  std::string textValue_;
-  std::string display_;
   int64_t textHeight_ = 0;
 };
 
 void LinearPainter::Paint(const TBarcodeBox& fitted) {
   Frame f{fitted.Left, fitted.Top, fitted.Right, fitted.Bottom};
   ean_.SetPaintResult(erOK);
-  ModulePattern pattern = ean_.EncodePattern(ean_.BarCode());
-  const TTypBarCode type = ean_.TypBarCode();
-  textValue_ = HumanReadableEan13Form(type, ean_.BarCode());
+  Encoding encoding = ean_.Encode(ean_.BarCode());
+  ModulePattern pattern = std::move(encoding.pattern);
 
   const int64_t width = f.R - f.L;
   if (width < static_cast<int64_t>(pattern.modules.size())) {
     pattern = {};
     ean_.SetPaintResult(erSmallPaintBox);
   }
-  display_ = type == bcPZN ? "PZN - " + textValue_ : textValue_;
   if (!pattern.modules.empty()) {
     if (width > kMaxBarcodeWidth)
       throw ResourceFailure("Out of memory: a barcode " + std::to_string(width) +
@@ -239,24 +204,26 @@ void LinearPainter::Paint(const TBarcodeBox& fitted) {
   font_ = ean_.Font();
   const LayoutMarks& marks = pattern.marks;
   if (ean_.FontAutoSize()) {
-    const int64_t reference = MeasuredWidth(font_, ReferenceText(type, textValue_, display_));
+    const int64_t reference = MeasuredWidth(font_, encoding.text.reference);
     if (reference >= 1)
       font_.Size = ScaledSize(font_.Size, 0.9L,
                               int64_t{marks.FirstGroupEnd} - marks.FirstGroupStart, reference);
   }
   textHeight_ = TextHeight();
 
-  PaintBars(pattern.modules, f);
-  if (ean_.ShowLabels()) PaintLabels(marks, f);
+  PaintBars(pattern.modules, encoding.bars, encoding.text.line, f);
+  if (ean_.ShowLabels()) PaintLabels(encoding.text.pieces, marks, f);
   PaintHorzLines(f);
   ean_.SetPaintResult(erOK);
 }
 
-void LinearPainter::PaintBars(const std::string& stretched, const Frame& f) {
+void LinearPainter::PaintBars(const std::string& stretched, const BarRule& rule, bool textLine,
+                              const Frame& f) {
   const std::string pattern = stretched + kSpace;  // so that the last run ends
-  const TTypBarCode type = ean_.TypBarCode();
-  const bool upc = type == bcUPCA || type == bcUPCE0 || type == bcUPCE1;
   const TColor lines = ean_.LinesColor();
+  // Bars stop above the text line; guard bars may run into it.
+  const int64_t textBottom = ean_.ShowLabels() && textLine ? textHeight_ : 0;
+  const int64_t guardBottom = rule.guardsToHalfText ? textHeight_ / 2 : 0;
   bool addOn = false;
   int64_t k = 0;
   int64_t firstWidth = -1;
@@ -269,14 +236,9 @@ void LinearPainter::PaintBars(const std::string& stretched, const Frame& f) {
       if (k >= 1) {
         const char kind = pattern[static_cast<std::size_t>(j - 2)];
         int64_t top = addOn && ean_.Ean13AddUp() ? textHeight_ : 0;
-        int64_t bottom = 0;
-        if (type == bcPostNet) {
-          top = kind == kHalfBar ? (f.B - f.T) / 2 : 0;
-        } else if (kind == kGuardBar && ean_.StartStopLines()) {
-          bottom = upc ? textHeight_ / 2 : 0;
-        } else {
-          bottom = ean_.ShowLabels() ? textHeight_ : 0;
-        }
+        if (kind == kHalfBar) top = (f.B - f.T) / 2;  // the lower half only
+        const int64_t bottom =
+            kind == kGuardBar && ean_.StartStopLines() ? guardBottom : textBottom;
         FillTurned(f.L + (j - 1 - k), f.T + top, f.L + (j - 1), f.B - bottom, lines);
         if (firstWidth < 0) firstWidth = k;
         lastBottom = bottom;
@@ -286,7 +248,7 @@ void LinearPainter::PaintBars(const std::string& stretched, const Frame& f) {
       ++k;
     }
   }
-  if (type == bcITF) {
+  if (rule.bearerBars) {
     // Bearer bars across the symbol: at the top and just above the bottom of the last bar.
     const int64_t bar = firstWidth < 0 ? 0 : firstWidth;
     FillTurned(f.L, f.T, f.L + n - 1, f.T + 2 * bar, lines);
@@ -294,69 +256,31 @@ void LinearPainter::PaintBars(const std::string& stretched, const Frame& f) {
   }
 }
 
-void LinearPainter::PaintLabels(const LayoutMarks& m, const Frame& f) {
-  std::string text = display_;
-  const std::string& mask = ean_.LabelMask();
-  for (std::size_t i = 0; i < text.size() && i < mask.size(); ++i)
-    if (mask[i] != '_') text[i] = mask[i];
-  const int64_t y = f.B - textHeight_;
-  const int64_t addOnY = ean_.Ean13AddUp() ? f.T : y;
-  auto addOn = [&](std::size_t from, std::size_t to) {
-    TextAt(f.L + m.AddOnStart, addOnY, Part(text, from, to));
-  };
-  switch (ean_.TypBarCode()) {
-    case bcEan8:
-    case bcJAN8:
-      Centred(f, m.FirstGroupStart, m.FirstGroupEnd, y, Part(text, 1, 4));
-      Centred(f, m.SecondGroupStart, m.SecondGroupEnd, y, Part(text, 5, 8));
-      addOn(10, 14);
-      break;
-    case bcEan13:
-    case bcISBN:
-    case bcISSN:
-    case bcISMN:
-    case bcJAN13:
-      TextAt(f.L, y, Part(text, 1, 1));
-      Centred(f, m.FirstGroupStart, m.FirstGroupEnd, y, Part(text, 2, 7));
-      Centred(f, m.SecondGroupStart, m.SecondGroupEnd, y, Part(text, 8, 13));
-      addOn(15, 19);
-      break;
-    case bcUPCA:
-      TextAt(f.L, y, Part(text, 1, 1));
-      Centred(f, m.FirstGroupStart, m.FirstGroupEnd, y, Part(text, 2, 6));
-      Centred(f, m.SecondGroupStart, m.SecondGroupEnd, y, Part(text, 7, 11));
-      addOn(14, 18);
-      TextAt(f.L + m.TrailerPos, y, Part(text, 12, 12));
-      break;
-    case bcUPCE0:
-    case bcUPCE1: {
-      Centred(f, m.FirstGroupStart, m.FirstGroupEnd, y, Part(text, 2, 7));
-      addOn(10, 14);
-      // The number system and check digits stand outside the symbol in a smaller font.
-      font_.Size = static_cast<int>(RoundHalfEven(font_.Size * 0.75));
-      const int64_t h = TextHeight();
-      TextAt(f.L, f.B - h, Part(text, 1, 1));
-      TextAt(f.L + m.TrailerPos, f.B - h, Part(text, 8, 8));
-      break;
+// Every piece in the text line's font scaled by the piece, at the marks its place names.
+void LinearPainter::PaintLabels(const std::vector<TextPiece>& pieces, const LayoutMarks& m,
+                                const Frame& f) {
+  const TBarcodeFont lineFont = font_;
+  for (const TextPiece& piece : pieces) {
+    font_ = lineFont;
+    font_.Size = static_cast<int>(RoundHalfEven(lineFont.Size * piece.fontScale));
+    const int64_t y = f.B - TextHeight();  // the text line sits at the bottom
+    switch (piece.place) {
+      case TextPlace::kFirstGroup:
+        Centred(f, m.FirstGroupStart, m.FirstGroupEnd, y, piece.text);
+        break;
+      case TextPlace::kSecondGroup:
+        Centred(f, m.SecondGroupStart, m.SecondGroupEnd, y, piece.text);
+        break;
+      case TextPlace::kLeftEdge:
+        TextAt(f.L, y, piece.text);
+        break;
+      case TextPlace::kTrailer:
+        TextAt(f.L + m.TrailerPos, y, piece.text);
+        break;
+      case TextPlace::kAddOn:
+        TextAt(f.L + m.AddOnStart, ean_.Ean13AddUp() ? f.T : y, piece.text);
+        break;
     }
-    case bcUPCShipping: {
-      const std::string& v = textValue_;
-      const std::string gap = "  ";
-      Centred(f, m.FirstGroupStart, m.FirstGroupEnd, y,
-              Part(v, 1, 1) + gap + Part(v, 2, 3) + gap + Part(v, 4, 8) + gap + Part(v, 9, 13) +
-                  gap + Part(v, 14, 14));
-      TextAt(f.L + m.AddOnStart, addOnY, Part(v, 16, 21));
-      break;
-    }
-    case bcPostNet:
-      break;
-    case bcOPC:
-      Centred(f, m.FirstGroupStart, m.FirstGroupEnd, y,
-              Part(text, 1, 5) + "-" + Part(text, 6, 9) + "-" + Part(text, 10, 10));
-      break;
-    default:
-      Centred(f, m.FirstGroupStart, m.FirstGroupEnd, y, text);
-      break;
   }
 }
 
@@ -519,10 +443,10 @@ class Pdf417Painter : TurnedPainter {
 void PaintToCanvas(TCustomEAN& barcode, Canvas& canvas, const Rect& box) {
   if (barcode.BarCode().empty()) return;
   const TBarcodeBox b{box.left, box.top, box.right, box.bottom};
-  if (barcode.TypBarCode() == bcPDF417)
-    Pdf417Painter(barcode, canvas, BoxCentre(b)).Paint(FitRectangle(b, barcode.Angle()));
-  else
+  if (CatalogueEntryOf(barcode.TypBarCode()).Linear())
     LinearPainter(barcode, canvas, BoxCentre(b)).Paint(FitRectangle(b, barcode.Angle()));
+  else
+    Pdf417Painter(barcode, canvas, BoxCentre(b)).Paint(FitRectangle(b, barcode.Angle()));
   if (barcode.OnPaint) barcode.OnPaint(barcode, b, barcode.BarCode());
 }
 

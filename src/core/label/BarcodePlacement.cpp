@@ -1,17 +1,18 @@
 #include "core/label/BarcodePlacement.h"
 
+#include "core/Codec.h"
+#include "core/Rounding.h"
 #include "core/barcode/BarcodeComponent.h"
 #include "core/label/BarcodePainter.h"
 #include "core/label/LabelPicture.h"
 #include "core/label/Text.h"
-#include "core/Codec.h"
-#include "core/Rounding.h"
 
 namespace corvantile {
 namespace {
 
 TTypBarCode TypeOf(int32_t barCodeType) {
-  if (barCodeType >= 1 && barCodeType <= 29) return static_cast<TTypBarCode>(barCodeType - 1);
+  if (barCodeType >= 1 && barCodeType <= kDrawBarcodeTypes)
+    return static_cast<TTypBarCode>(barCodeType - 1);
   return bcEan13;
 }
 
