@@ -5,13 +5,13 @@
 #include <string>
 
 #include "FuzzInput.h"
+#include "core/Application.h"
+#include "core/Failure.h"
 #include "core/barcode/BarcodeComponent.h"
 #include "core/barcode/BarcodeFailure.h"
+#include "core/graphics/Render.h"
 #include "core/label/BarcodePainter.h"
 #include "core/label/LabelPicture.h"
-#include "core/Failure.h"
-#include "core/graphics/Render.h"
-#include "core/Application.h"
 
 using namespace corvantile;
 

@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <sstream>
 
+#include "core/graphics/Render.h"
 #include "core/label/BarcodePainter.h"
 #include "core/label/LabelPicture.h"
-#include "core/graphics/Render.h"
 #include "support/Process.h"
 
 namespace corvantile::testing {

@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "PaintTesting.h"
-#include "core/label/BarcodePainter.h"
-#include "core/graphics/Canvas.h"
 #include "core/Failure.h"
-#include "core/graphics/Render.h"
 #include "core/Rounding.h"
+#include "core/graphics/Canvas.h"
+#include "core/graphics/Render.h"
+#include "core/label/BarcodePainter.h"
 
 namespace corvantile {
 namespace {

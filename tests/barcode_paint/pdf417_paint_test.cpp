@@ -2,8 +2,8 @@
 // decoder, and its painting outcomes in boxes too small for it.
 #include <gtest/gtest.h>
 
-#include "core/barcode/BarcodeComponent.h"
 #include "barcode_paint/PaintTesting.h"
+#include "core/barcode/BarcodeComponent.h"
 
 namespace corvantile {
 namespace {

@@ -4,11 +4,11 @@
 #include <QImage>
 
 #include "PaintTesting.h"
-#include "core/label/BarcodePlacement.h"
-#include "core/label/LabelPicture.h"
 #include "core/Codec.h"
 #include "core/Failure.h"
 #include "core/graphics/Render.h"
+#include "core/label/BarcodePlacement.h"
+#include "core/label/LabelPicture.h"
 #include "support/LabelTesting.h"
 
 namespace corvantile {
