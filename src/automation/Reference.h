@@ -14,7 +14,7 @@
 namespace corvantile::reference {
 
 // DrawBarcode's BarCodeType n from 1 to this selects catalogue ordinal n - 1.
-inline constexpr int kSelectableBarCodeTypes = 29;
+inline constexpr int kSelectableBarCodeTypes = kDrawBarcodeTypes;
 
 inline constexpr std::array<std::string_view, 4> kStyleWords = {"BOLD", "ITALIC", "UNDERLINE",
                                                                 "STRIKEOUT"};
