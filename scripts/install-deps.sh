@@ -12,6 +12,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
   lintian help2man dpkg-dev fakeroot file groff-base
+  libzint-dev
   python3-pytest
 )
 

@@ -11,6 +11,14 @@
 
 #include "core/Failure.h"
 
+#ifdef CORVANTILE_RASTER_LOG
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#endif
+
 namespace corvantile {
 namespace {
 
@@ -243,11 +251,40 @@ QImage RenderPicture(const Picture& picture, int32_t width, int32_t height) {
 }
 
 MonoBitmap ReduceExactWhite(const QImage& image) {
-  return Reduce(image, [](int r, int g, int b) { return !(r == 255 && g == 255 && b == 255); });
+  return LoggedRaster(
+      Reduce(image, [](int r, int g, int b) { return !(r == 255 && g == 255 && b == 255); }), 'E');
 }
 
 MonoBitmap ReduceNearest(const QImage& image) {
-  return Reduce(image, NearerBlack);
+  return LoggedRaster(Reduce(image, NearerBlack), 'N');
 }
+
+#ifdef CORVANTILE_RASTER_LOG
+// A build for comparing renderers (CORVANTILE_RASTER_LOG=ON) appends one line for every one-bit
+// raster made, to the file the environment variable CORVANTILE_RASTER_LOG names: the kind of
+// reduction, the size and a hash of the bits. Two runs of the test suite then give the same
+// lines, in some order, exactly when they made the same rasters.
+MonoBitmap LoggedRaster(MonoBitmap raster, char kind) {
+  const char* path = std::getenv("CORVANTILE_RASTER_LOG");
+  if (path == nullptr || *path == '\0') return raster;
+  uint64_t hash = 0xcbf29ce484222325u;  // FNV-1a, 64 bits
+  for (int32_t y = 0; y < raster.height(); ++y)
+    for (size_t i = 0; i < raster.stride(); ++i) {
+      hash ^= raster.row(y)[i];
+      hash *= 0x100000001b3u;
+    }
+  char line[96];
+  int n = std::snprintf(line, sizeof line, "%c %d %d %016llx\n", kind, raster.width(),
+                        raster.height(), static_cast<unsigned long long>(hash));
+  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    if (write(fd, line, static_cast<size_t>(n)) != n) {
+      // A comparison run with a short line fails at the comparison.
+    }
+    close(fd);
+  }
+  return raster;
+}
+#endif
 
 }  // namespace corvantile

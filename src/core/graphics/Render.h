@@ -40,6 +40,16 @@ MonoBitmap ReduceExactWhite(const QImage& image);
 // Each pixel becomes black or white, whichever is nearer to its colour (image files).
 MonoBitmap ReduceNearest(const QImage& image);
 
+// Every one-bit raster a reduction or a direct renderer makes passes through here: as it is,
+// unless the build logs rasters for comparing renderers (see Render.cpp).
+#ifdef CORVANTILE_RASTER_LOG
+MonoBitmap LoggedRaster(MonoBitmap raster, char kind);
+#else
+inline MonoBitmap LoggedRaster(MonoBitmap raster, char) {
+  return raster;
+}
+#endif
+
 // The Qt font for a font of the text records: pixel (dot) height, no antialiasing.
 QFont ToQtFont(const FontSpec& font);
 // A one-bit bitmap as a Qt image (black and white colour table).
