@@ -26,14 +26,14 @@ std::string PathOf(std::string_view cp1251) {
   return Cp1251ToUtf8(cp1251);
 }
 
-using Announce = std::function<void(std::string_view destinationPart)>;
+using Announce = OutputSink::Announce;
 
 class PortSink final : public OutputSink {
  public:
   PortSink(std::string port, const PortTimeouts& timeouts, TErrorInfo& errors)
       : port_(std::move(port)), timeouts_(timeouts), errors_(errors) {}
 
-  bool Send(std::string_view bytes, const Announce& announce) override {
+  bool Send(const RepeatedBytes& bytes, const Announce& announce) override {
     PortHandle handle;
     if (int error = handle.open(port_, timeouts_); error != 0) {
       errors_.FailCp1251(Cp("не удалось открыть порт ") + port_ + ". " + Cp(PortErrorText(error)));
@@ -67,7 +67,7 @@ class RawSink final : public OutputSink {
   RawSink(std::string printerName, TErrorInfo& errors)
       : printerName_(std::move(printerName)), errors_(errors) {}
 
-  bool Send(std::string_view bytes, const Announce& announce) override {
+  bool Send(const RepeatedBytes& bytes, const Announce& announce) override {
     try {
       RawPrinter printer;
       if (!printer.open(PathOf(printerName_))) {
@@ -99,7 +99,7 @@ class FileSink final : public OutputSink {
   FileSink(std::string fileName, bool rewrite, TErrorInfo& errors)
       : fileName_(std::move(fileName)), rewrite_(rewrite), errors_(errors) {}
 
-  bool Send(std::string_view bytes, const Announce& announce) override {
+  bool Send(const RepeatedBytes& bytes, const Announce& announce) override {
     std::string path = PathOf(fileName_);
     const std::string destinationPart = ", destination : file " + fileName_;
     if (rewrite_) {

@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <QSettings>
@@ -231,18 +232,19 @@ int PortHandle::open(std::string_view portName, const PortTimeouts& timeouts) {
   return 0;
 }
 
-int PortHandle::write(std::string_view bytes, const PortTimeouts& timeouts) {
+int PortHandle::write(const RepeatedBytes& bytes, const PortTimeouts& timeouts) {
   if (fd_ < 0) return EBADF;
   SigpipeGuard guard;
   auto budget = std::chrono::milliseconds(timeouts.constantMs) +
                 std::chrono::milliseconds(timeouts.perByteMs) * static_cast<int64_t>(bytes.size());
   auto deadline = Clock::now() + budget;
   delivered_ = false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+  PieceCursor cursor(bytes);
+  iovec vectors[PieceCursor::kMaxVectors];
+  while (!cursor.done()) {
+    ssize_t n = ::writev(fd_, vectors, cursor.gather(vectors));
     if (n > 0) {
-      done += static_cast<size_t>(n);
+      cursor.advance(static_cast<size_t>(n));
       continue;
     }
     if (n < 0 && errno != EAGAIN && errno != EINTR) return errno;

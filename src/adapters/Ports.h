@@ -46,9 +46,10 @@ class PortHandle {
 
   // 0 on success, else the error number (PortErrorText).
   int open(std::string_view portName, const PortTimeouts& timeouts = {});
-  // Writes everything or gives up at the deadline; a network printer must also have acknowledged
-  // every byte by then. 0 on success, else the error number.
-  int write(std::string_view bytes, const PortTimeouts& timeouts);
+  // Writes everything or gives up at the deadline (counted from all the bytes of the pieces); a
+  // network printer must also have acknowledged every byte by then. 0 on success, else the
+  // error number.
+  int write(const RepeatedBytes& bytes, const PortTimeouts& timeouts);
   // A network job that did not get through is reset, so that its rest never follows later.
   void flushAndClose();
   bool isOpen() const { return fd_ >= 0; }

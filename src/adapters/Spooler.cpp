@@ -122,7 +122,7 @@ bool RawPrinter::open(const std::string& printerName) {
   return true;
 }
 
-bool RawPrinter::send(const std::string& documentName, std::string_view bytes) {
+bool RawPrinter::send(const std::string& documentName, const RepeatedBytes& bytes) {
   if (!opened_) return false;
   http_t* http = scheduler_->get();
   job_ = cupsCreateJob(http, name_.c_str(), documentName.c_str(), 0, nullptr);
@@ -137,7 +137,10 @@ bool RawPrinter::send(const std::string& documentName, std::string_view bytes) {
     return false;
   }
   SigpipeGuard guard;  // a scheduler that dies mid-job is a failed write, not the host's end
-  if (cupsWriteRequestData(http, bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
+  // Piece by piece: the copies of a label go from the one block.
+  if (!bytes.forEachPiece([&](std::string_view piece) {
+        return cupsWriteRequestData(http, piece.data(), piece.size()) == HTTP_STATUS_CONTINUE;
+      })) {
     error_ = scheduler_->error();
     cancel();
     return false;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Files.h"
+
 namespace corvantile {
 
 class SchedulerConnection;
@@ -34,7 +36,7 @@ class RawPrinter {
   // Finds the printer; false and the server's text in error() when it cannot be reached.
   bool open(const std::string& printerName);
   // Creates the job named documentName and sends the bytes as one document.
-  bool send(const std::string& documentName, std::string_view bytes);
+  bool send(const std::string& documentName, const RepeatedBytes& bytes);
   const std::string& error() const { return error_; }
 
  private:

@@ -121,8 +121,8 @@ int CreateTemporary(const std::string& pattern, std::string& temporary, FileDesc
   return EAGAIN;
 }
 
-void ReplaceRegularFile(const std::string& shown, const std::string& path, std::string_view bytes,
-                        const std::function<void()>& opened) {
+void ReplaceRegularFile(const std::string& shown, const std::string& path,
+                        const RepeatedBytes& bytes, const std::function<void()>& opened) {
   size_t slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::string prefix = TemporaryPrefix(std::string_view(path).substr(folder.size()));
@@ -164,7 +164,7 @@ void ReplaceRegularFile(const std::string& shown, const std::string& path, std::
 
 // Devices and FIFOs: opened as they are, nothing created or truncated, without waiting for a
 // reader. False when a regular file has taken the name since it was looked at.
-bool WriteInPlace(const std::string& shown, const std::string& path, std::string_view bytes,
+bool WriteInPlace(const std::string& shown, const std::string& path, const RepeatedBytes& bytes,
                   const std::function<void()>& opened) {
   FileDescriptor file;
   if (int error = OpenForWriting(file, path, O_WRONLY); error != 0) Fail(shown, error);
@@ -182,6 +182,11 @@ bool WriteInPlace(const std::string& shown, const std::string& path, std::string
 }  // namespace
 
 void WriteFileReplacing(const std::string& path, std::string_view bytes,
+                        const std::function<void()>& opened) {
+  WriteFileReplacing(path, RepeatedBytes::Whole(bytes), opened);
+}
+
+void WriteFileReplacing(const std::string& path, const RepeatedBytes& bytes,
                         const std::function<void()>& opened) {
   // Renaming over a link would put a file in its place; the file it names is what is meant.
   std::string target = path;

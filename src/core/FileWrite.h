@@ -14,12 +14,17 @@
 #include <string>
 #include <string_view>
 
+#include "core/Files.h"
+
 namespace corvantile {
 
 // Failure with the system's reason when the file cannot be written. opened, when given, runs
 // once the destination is open (the temporary file made, or the device opened), before any byte
 // is written; a destination that cannot be opened never runs it.
 void WriteFileReplacing(const std::string& path, std::string_view bytes,
+                        const std::function<void()>& opened = {});
+// The same for bytes in pieces, written one after the other.
+void WriteFileReplacing(const std::string& path, const RepeatedBytes& bytes,
                         const std::function<void()>& opened = {});
 
 }  // namespace corvantile

@@ -38,13 +38,51 @@ int OpenForWriting(FileDescriptor& file, const std::string& path, int flags, mod
   return 0;
 }
 
+PieceCursor::PieceCursor(const RepeatedBytes& bytes)
+    : bytes_(bytes), end_((bytes.block.empty() ? 0 : bytes.repeat) + 2) {
+  advance(0);  // onto the first piece that is not empty
+}
+
+std::string_view PieceCursor::piece(uint64_t index) const {
+  return index == 0 ? bytes_.header : index + 1 == end_ ? bytes_.trailer : bytes_.block;
+}
+
+int PieceCursor::gather(iovec* vectors) const {
+  int count = 0;
+  size_t offset = offset_;
+  for (uint64_t i = piece_; i != end_ && count < kMaxVectors; ++i, offset = 0) {
+    std::string_view rest = piece(i).substr(offset);
+    if (rest.empty()) continue;
+    vectors[count++] = {const_cast<char*>(rest.data()), rest.size()};
+  }
+  return count;
+}
+
+void PieceCursor::advance(size_t written) {
+  while (piece_ != end_) {
+    size_t left = piece(piece_).size() - offset_;
+    if (written < left) {
+      offset_ += written;
+      return;
+    }
+    written -= left;
+    ++piece_;
+    offset_ = 0;
+  }
+}
+
 int WriteAll(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+  return WriteAll(fd, RepeatedBytes::Whole(bytes));
+}
+
+int WriteAll(int fd, const RepeatedBytes& bytes) {
+  PieceCursor cursor(bytes);
+  iovec vectors[PieceCursor::kMaxVectors];
+  while (!cursor.done()) {
+    ssize_t n = ::writev(fd, vectors, cursor.gather(vectors));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n < 0 ? errno : EIO;
-    done += static_cast<size_t>(n);
+    cursor.advance(static_cast<size_t>(n));
   }
   return 0;
 }

@@ -4,7 +4,9 @@
 
 #include <signal.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,8 +40,53 @@ class FileDescriptor {
 // so a reader gets every byte. 0 with the descriptor in file, else the error number.
 int OpenForWriting(FileDescriptor& file, const std::string& path, int flags, mode_t mode = 0666);
 
+// Bytes in pieces: a header, a block repeated `repeat` times and a trailer. A job of many copies
+// goes out from one copy of its block instead of all of them in memory. The views must outlive
+// every use.
+struct RepeatedBytes {
+  std::string_view header;
+  std::string_view block;
+  uint64_t repeat = 0;
+  std::string_view trailer;
+
+  static RepeatedBytes Whole(std::string_view bytes) { return {bytes, {}, 0, {}}; }
+  uint64_t size() const { return header.size() + block.size() * repeat + trailer.size(); }
+  // Hands the pieces that are not empty to take in order, until take returns false (then false).
+  template <class Take>
+  bool forEachPiece(Take&& take) const {
+    if (!header.empty() && !take(header)) return false;
+    if (!block.empty())
+      for (uint64_t i = 0; i < repeat; ++i)
+        if (!take(block)) return false;
+    return trailer.empty() || take(trailer);
+  }
+};
+
+// How far a write of RepeatedBytes has got: what is left, as vectors for one writev.
+class PieceCursor {
+ public:
+  // Vectors per writev; the system takes up to IOV_MAX (1024).
+  static constexpr int kMaxVectors = 1024;
+
+  explicit PieceCursor(const RepeatedBytes& bytes);
+  bool done() const { return piece_ == end_; }
+  // Up to kMaxVectors vectors from where the cursor is; how many.
+  int gather(iovec* vectors) const;
+  // Moves on by what a write took.
+  void advance(size_t written);
+
+ private:
+  std::string_view piece(uint64_t index) const;
+
+  const RepeatedBytes& bytes_;
+  uint64_t end_;  // pieces: 0 the header, 1 to repeat the block, then the trailer
+  uint64_t piece_ = 0;
+  size_t offset_ = 0;  // into piece_
+};
+
 // Writes all bytes, retrying short and interrupted writes; 0 or the error number.
 int WriteAll(int fd, std::string_view bytes);
+int WriteAll(int fd, const RepeatedBytes& bytes);
 
 // A pipe whose reader went away raises SIGPIPE, which would end the host process; held back
 // while an object of this lives (on this thread) and discarded, so the write reports EPIPE.

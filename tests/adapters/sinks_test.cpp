@@ -4,12 +4,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "adapters/OutputSinks.h"
 #include "adapters/Spooler.h"
 #include "core/Codec.h"
+#include "support/FifoReader.h"
 #include "support/NetworkPrinter.h"
 #include "support/Process.h"
 
@@ -117,6 +119,76 @@ TEST(SystemSinks, RawJobReachesTheQueueByteForByte) {
   auto received = labels.listener().nextJob(30s);
   ASSERT_TRUE(received.has_value()) << "the printer received nothing";
   EXPECT_EQ(*received, job);
+}
+
+// A job in pieces arrives as the pieces one after the other: the header, the block once per
+// repeat, the trailer. Through plain files, a FIFO whose reader takes the job in parts (writes
+// that stop inside a piece) and the scheduler; with more repeats than one write takes vectors,
+// and with pieces left empty.
+TEST(SystemSinks, JobsInPiecesArriveInOrder) {
+  std::string block = "\x1BL";
+  for (int i = 0; i < 98; ++i)
+    block.push_back(static_cast<char>(i * 7));
+  block.push_back('\x0C');
+  struct Job {
+    const char* what;
+    RepeatedBytes bytes;
+  };
+  const std::vector<Job> jobs = {
+      {"many copies",
+       {"\x1BQ032\x1BM13", block, 3000,
+        "\x1B"
+        "f05"}},
+      {"no trailer", {"head", block, 3, ""}},
+      {"only a block", {"", block, 1025, ""}},
+      {"no copies", {"head", block, 0, "tail"}},
+      {"empty block", {"head", "", 1'000'000'000'000, "tail"}},
+  };
+  testing::NetworkPrinter labels("labels");
+  testing::TempDir dir;
+  SystemSinks sinks;
+  for (const Job& job : jobs) {
+    std::string expected(job.bytes.header);
+    for (uint64_t i = 0; i < (job.bytes.block.empty() ? 0 : job.bytes.repeat); ++i)
+      expected += job.bytes.block;
+    expected += job.bytes.trailer;
+    ASSERT_EQ(expected.size(), job.bytes.size()) << job.what;
+    const std::string port = dir.write("port.bin", "");
+    const std::string appended = dir.write("append.prn", "before|");
+    const std::string replaced = dir.write("rewrite.prn", "old script");
+    testing::FifoReader fifoPort(dir.file("port.fifo")), fifoFile(dir.file("file.fifo"));
+    fifoPort.start();
+    fifoFile.start();
+    struct Case {
+      Destination kind;
+      std::string name;
+      std::function<std::string()> received;
+      std::string before;  // what the target held before the job
+    };
+    const std::vector<Case> cases = {
+        {Destination::Port, "LPT7", [&] { return testing::ReadFile(port); }, ""},
+        {Destination::Port, "LPT8", [&] { return fifoPort.finish(); }, ""},
+        {Destination::FileAppend, appended, [&] { return testing::ReadFile(appended); }, "before|"},
+        {Destination::FileRewrite, replaced, [&] { return testing::ReadFile(replaced); }, ""},
+        {Destination::FileRewrite, fifoFile.path(), [&] { return fifoFile.finish(); }, ""},
+        {Destination::Raw, "LABELS",
+         [&] { return labels.listener().nextJob(30s).value_or("nothing arrived"); }, ""},
+    };
+    setenv("QUENDRIK_PORT_LPT7", port.c_str(), 1);
+    setenv("QUENDRIK_PORT_LPT8", fifoPort.path().c_str(), 1);
+    for (const Case& c : cases) {
+      TErrorInfo errors;
+      std::unique_ptr<OutputSink> sink = sinks.Open(c.kind, c.name, errors);
+      ASSERT_NE(sink, nullptr);
+      int announced = 0;
+      EXPECT_TRUE(sink->Send(job.bytes, [&](std::string_view) { ++announced; }))
+          << job.what << ", " << c.name << ": " << Cp1251ToUtf8(errors.Description);
+      EXPECT_EQ(announced, 1) << job.what << ", " << c.name;
+      EXPECT_TRUE(c.received() == c.before + expected) << job.what << ", " << c.name;
+    }
+    unsetenv("QUENDRIK_PORT_LPT7");
+    unsetenv("QUENDRIK_PORT_LPT8");
+  }
 }
 
 }  // namespace

@@ -18,6 +18,17 @@ std::string RowPrefix(size_t rowBytes) {
                         : std::string{kEsc, 'L'};
 }
 
+std::string Joined(const EZScriptPieces& pieces) {
+  const RepeatedBytes bytes = pieces.bytes();
+  std::string script;
+  script.reserve(bytes.size());
+  bytes.forEachPiece([&](std::string_view piece) {
+    script += piece;
+    return true;
+  });
+  return script;
+}
+
 }  // namespace
 
 std::string TwoDigits(int32_t value) {
@@ -54,9 +65,11 @@ uint8_t BitsToByte(std::string_view bits) {
   return static_cast<uint8_t>(value);
 }
 
-std::string BuildEZScript(const MonoBitmap& raster, int32_t copies,
-                          const TThermalPrinterOptions& options) {
-  std::string header{kEsc, 'Q'};
+EZScriptPieces BuildEZScriptPieces(const MonoBitmap& raster, int32_t copies,
+                                   const TThermalPrinterOptions& options) {
+  EZScriptPieces pieces;
+  std::string& header = pieces.header;
+  header = std::string{kEsc, 'Q'};
   std::string pitch = std::to_string(LabelPitchValue(options.LabelHeight, options.LabelGap));
   header += std::string(3 - std::min<size_t>(3, pitch.size()), '0') + pitch;
   header +=
@@ -66,39 +79,42 @@ std::string BuildEZScript(const MonoBitmap& raster, int32_t copies,
   if (options.BackupPaper > 0) header += std::string{kEsc, 'R'} + TwoDigits(options.BackupPaper);
   if (options.BackupPaper < 0) header += std::string{kEsc, 'f'} + TwoDigits(-options.BackupPaper);
 
-  std::string trailer;
+  std::string& trailer = pieces.trailer;
   if (options.ForwardPaper > 0) trailer = std::string{kEsc, 'f'} + TwoDigits(options.ForwardPaper);
   if (options.ForwardPaper < 0) trailer = std::string{kEsc, 'R'} + TwoDigits(-options.ForwardPaper);
 
   const size_t rowBytes = static_cast<size_t>(raster.width()) / 8;
   const std::string prefix = RowPrefix(rowBytes);
   uint64_t blockSize = (prefix.size() + rowBytes) * static_cast<uint64_t>(raster.height()) + 1;
-  uint64_t count = copies > 0 ? static_cast<uint64_t>(copies) : 0;
-  CheckScriptSize(header.size() + blockSize * count + trailer.size());
+  pieces.copies = copies > 0 ? static_cast<uint64_t>(copies) : 0;
+  CheckScriptSize(header.size() + blockSize * pieces.copies + trailer.size());
 
-  std::string block;
+  std::string& block = pieces.block;
   block.reserve(blockSize);
   for (int32_t y = 0; y < raster.height(); ++y) {
     block += prefix;
     block.append(reinterpret_cast<const char*>(raster.row(y)), rowBytes);
   }
   block.push_back(kFormFeed);
+  return pieces;
+}
 
-  std::string script;
-  script.reserve(header.size() + blockSize * count + trailer.size());
-  script += header;
-  for (uint64_t i = 0; i < count; ++i)
-    script += block;
-  script += trailer;
-  return script;
+EZScriptPieces BuildEZScriptPieces(const Picture& picture, int32_t copies,
+                                   const TThermalPrinterOptions& options) {
+  int32_t width = EZRasterWidth(options, picture.width());
+  MonoBitmap raster = ReduceExactWhite(RenderPicture(picture, width, picture.height()));
+  if (raster.width() != width) raster = MonoBitmap(width, picture.height());  // empty picture
+  return BuildEZScriptPieces(raster, copies, options);
+}
+
+std::string BuildEZScript(const MonoBitmap& raster, int32_t copies,
+                          const TThermalPrinterOptions& options) {
+  return Joined(BuildEZScriptPieces(raster, copies, options));
 }
 
 std::string BuildEZScript(const Picture& picture, int32_t copies,
                           const TThermalPrinterOptions& options) {
-  int32_t width = EZRasterWidth(options, picture.width());
-  MonoBitmap raster = ReduceExactWhite(RenderPicture(picture, width, picture.height()));
-  if (raster.width() != width) raster = MonoBitmap(width, picture.height());  // empty picture
-  return BuildEZScript(raster, copies, options);
+  return Joined(BuildEZScriptPieces(picture, copies, options));
 }
 
 }  // namespace corvantile

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/Files.h"
 #include "core/graphics/MonoBitmap.h"
 #include "core/graphics/Picture.h"
 #include "core/thermal/ThermalPrinterTypes.h"
@@ -34,10 +35,27 @@ int32_t EZRasterWidth(const TThermalPrinterOptions& options, int32_t pictureWidt
 // Eight characters of "0"/"1", most significant first; trimmed, then padded with "0".
 uint8_t BitsToByte(std::string_view bits);
 
+// The script in its pieces: the header, the block of one copy and the trailer. The script is the
+// header, the block once per copy, then the trailer; a job of many copies is sent from these.
+struct EZScriptPieces {
+  std::string header;
+  std::string block;
+  uint64_t copies = 0;  // none for a count below one
+  std::string trailer;
+
+  RepeatedBytes bytes() const { return {header, block, copies, trailer}; }
+};
+
+// ResourceFailure, before anything is built, for a script beyond kMaxScriptBytes.
+EZScriptPieces BuildEZScriptPieces(const MonoBitmap& raster, int32_t copies,
+                                   const TThermalPrinterOptions& options);
+// Renders the picture into the raster the options call for, then builds the pieces.
+EZScriptPieces BuildEZScriptPieces(const Picture& picture, int32_t copies,
+                                   const TThermalPrinterOptions& options);
+
+// The whole script in one string.
 std::string BuildEZScript(const MonoBitmap& raster, int32_t copies,
                           const TThermalPrinterOptions& options);
-
-// Renders the picture into the raster the options call for, then builds the script.
 std::string BuildEZScript(const Picture& picture, int32_t copies,
                           const TThermalPrinterOptions& options);
 

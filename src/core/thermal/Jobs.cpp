@@ -87,7 +87,7 @@ void TThermalPrinter::LogJob(std::string_view destinationPart, size_t size) {
   if (options_.EnableLog == 1) WriteLogLine(JobLogLine(destinationPart, size));
 }
 
-bool TThermalPrinter::Send(std::string_view bytes, const std::string& destinationType,
+bool TThermalPrinter::Send(const RepeatedBytes& job, const std::string& destinationType,
                            const std::string& destination, bool filesAccepted) {
   Destination kind = SelectDestination(destinationType);
   bool isFile = kind == Destination::FileAppend || kind == Destination::FileRewrite;
@@ -107,7 +107,7 @@ bool TThermalPrinter::Send(std::string_view bytes, const std::string& destinatio
   }
   std::unique_ptr<OutputSink> sink = sinks_.Open(kind, name, errorInfo_);
   if (sink == nullptr) return false;
-  return sink->Send(bytes, [&](std::string_view part) { LogJob(part, bytes.size()); });
+  return sink->Send(job, [&](std::string_view part) { LogJob(part, job.size()); });
 }
 
 bool TThermalPrinter::PrintLabel(const Picture& picture, int32_t copies,
@@ -117,15 +117,18 @@ bool TThermalPrinter::PrintLabel(const Picture& picture, int32_t copies,
     errorInfo_.Fail(kEz2TooWide);
     return false;
   }
-  std::string script = options_.PrinterType == kPrinterCitizen521
-                           ? BuildCitizenScript(picture, copies)
-                           : BuildEZScript(picture, copies, options_);
-  return Send(script, destinationType, destination, true);
+  // The Citizen script names its copy count; an EZ job repeats the label's block per copy.
+  if (options_.PrinterType == kPrinterCitizen521) {
+    const std::string script = BuildCitizenScript(picture, copies);
+    return Send(RepeatedBytes::Whole(script), destinationType, destination, true);
+  }
+  const EZScriptPieces pieces = BuildEZScriptPieces(picture, copies, options_);
+  return Send(pieces.bytes(), destinationType, destination, true);
 }
 
 bool TThermalPrinter::SendCommand(std::string_view command, const std::string& destinationType,
                                   const std::string& destination) {
-  return Send(command, destinationType, destination, false);
+  return Send(RepeatedBytes::Whole(command), destinationType, destination, false);
 }
 
 }  // namespace corvantile

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/ErrorState.h"
+#include "core/Files.h"
 
 namespace corvantile {
 
@@ -19,12 +20,19 @@ Destination SelectDestination(std::string_view destinationType);
 // One job's way out.
 class OutputSink {
  public:
+  using Announce = std::function<void(std::string_view destinationPart)>;
+
   virtual ~OutputSink() = default;
-  // Sends the bytes. Once the destination is open (and before anything is written to it) the
-  // sink calls announce with the job log's destination part (", destination : ..."). True when
-  // everything arrived; otherwise the failure is recorded in the error state.
-  virtual bool Send(std::string_view bytes,
-                    const std::function<void(std::string_view destinationPart)>& announce) = 0;
+  // Sends the job: its header, its block as many times as it repeats, its trailer, written one
+  // after the other, so that the copies of a label never stand in memory together. Once the
+  // destination is open (and before anything is written to it) the sink calls announce with the
+  // job log's destination part (", destination : ..."). True when everything arrived; otherwise
+  // the failure is recorded in the error state.
+  virtual bool Send(const RepeatedBytes& job, const Announce& announce) = 0;
+  // A job of one piece.
+  bool Send(std::string_view bytes, const Announce& announce) {
+    return Send(RepeatedBytes::Whole(bytes), announce);
+  }
 };
 
 class OutputSinks {

@@ -100,7 +100,7 @@ class TThermalPrinter {
 
  private:
   // The one way out of both jobs: the destination is chosen, settled and opened here.
-  bool Send(std::string_view bytes, const std::string& destinationType,
+  bool Send(const RepeatedBytes& job, const std::string& destinationType,
             const std::string& destination, bool filesAccepted);
   void LogJob(std::string_view destinationPart, size_t size);
 
