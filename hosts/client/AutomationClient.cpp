@@ -42,8 +42,10 @@ bool Resolve(void* handle, const char* name, F& target, std::string& error) {
 }  // namespace
 
 std::unique_ptr<ServerLibrary> ServerLibrary::Open(const std::string& path, std::string& error) {
-  // Qt and the library's own statics stay until the process ends.
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  // Qt and the library's own statics stay until the process ends. Bound lazily: of the many
+  // thousand functions the library and Qt import, a job calls few, and every entry point is
+  // looked up below anyway.
+  void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) {
     const char* why = dlerror();
     error = "cannot load " + path + ": " + (why != nullptr ? why : "unknown error");

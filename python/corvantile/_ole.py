@@ -164,8 +164,9 @@ class Library:
     def __init__(self, path):
         self.path = path
         try:
-            # Qt and the library's statics stay for the life of the process, as in every host.
-            handle = ctypes.CDLL(path, mode=os.RTLD_NOW | os.RTLD_LOCAL | os.RTLD_NODELETE)
+            # Qt and the library's statics stay for the life of the process, as in every host;
+            # bound lazily, as the functions a job calls are few.
+            handle = ctypes.CDLL(path, mode=os.RTLD_LAZY | os.RTLD_LOCAL | os.RTLD_NODELETE)
         except OSError as e:
             raise LoadError(ERROR_MOD_NOT_FOUND, "cannot load %s: %s" % (path, e)) from None
         for name, (restype, argtypes) in self._ENTRY_POINTS.items():

@@ -34,8 +34,7 @@ constexpr size_t kMaxDocumentBytes = size_t{1} << 30;
 }  // namespace
 
 TWinPrinter::TWinPrinter(TErrorInfo& errorInfo, std::function<void()> about)
-    : errorInfo_(errorInfo) {
-  preview_ = std::make_unique<TfmWinPreview>(*this, std::move(about));
+    : errorInfo_(errorInfo), about_(std::move(about)) {
   QPrinterInfo info = QPrinterInfo::defaultPrinter();
   if (info.isNull()) return;
   printer_.printerName = info.printerName().toStdString();
@@ -151,13 +150,18 @@ void TWinPrinter::SaveDocument(const std::string& path) {
   WriteFileReplacing(path, document_.save());
 }
 
+TfmWinPreview& TWinPrinter::Preview() {
+  if (preview_ == nullptr) preview_ = std::make_unique<TfmWinPreview>(*this, about_);
+  return *preview_;
+}
+
 void TWinPrinter::ShowPreview() {
   document_.setCurrentPage(1);
-  preview_->ShowNonModal();
+  Preview().ShowNonModal();
 }
 
 void TWinPrinter::Print() {
-  preview_->DocPrint();
+  Preview().DocPrint();
 }
 
 int32_t TWinPrinter::PageWidthMm() const {

@@ -26,8 +26,9 @@ struct PrinterSettings {
 
 class TWinPrinter {
  public:
-  // Takes the default printer's paper and orientation when they can be read, and creates the
-  // hidden preview window; about shows the library's about box from it.
+  // Takes the default printer's paper and orientation when they can be read. The hidden preview
+  // window is made when it is first wanted (most jobs never show it); about shows the library's
+  // about box from it.
   TWinPrinter(TErrorInfo& errorInfo, std::function<void()> about = {});
   ~TWinPrinter();
   TWinPrinter(const TWinPrinter&) = delete;
@@ -58,7 +59,7 @@ class TWinPrinter {
   void ShowPreview();
   // The preview window's print routine: print dialog, then printing with progress.
   void Print();
-  TfmWinPreview& Preview() { return *preview_; }
+  TfmWinPreview& Preview();
   int32_t PageWidthMm() const;
   int32_t PageHeightMm() const;
 
@@ -70,6 +71,7 @@ class TWinPrinter {
   TErrorInfo& errorInfo_;
   PageDocument document_;
   PrinterSettings printer_;
+  std::function<void()> about_;
   std::unique_ptr<TfmWinPreview> preview_;
 };
 
