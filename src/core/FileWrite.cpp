@@ -8,7 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include "core/Failure.h"
 #include "core/Files.h"
@@ -26,13 +30,16 @@ constexpr int kCreateAttempts = 5;
   throw Failure("cannot write " + path + ": " + SystemErrorText(error));
 }
 
-// Follows symbolic links to the file the path finally names, which need not exist yet.
-// 0 or the error number.
-int FollowLinks(std::string& path) {
+// Follows symbolic links to the file the path finally names, which need not exist yet; info
+// is that file's, when it exists. 0 or the error number.
+int FollowLinks(std::string& path, std::optional<struct stat>& info) {
   for (int hop = 0; hop < kMaxLinks; ++hop) {
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
-    if (!S_ISLNK(info.st_mode)) return 0;
+    info.emplace();
+    if (lstat(path.c_str(), &*info) != 0) {
+      info.reset();
+      return errno == ENOENT ? 0 : errno;
+    }
+    if (!S_ISLNK(info->st_mode)) return 0;
     char text[PATH_MAX];
     ssize_t n = readlink(path.c_str(), text, sizeof text);
     if (n < 0) return errno;
@@ -59,11 +66,23 @@ std::string TemporaryPrefix(std::string_view name) {
   return "." + std::string(name) + std::string(kTemporaryMark);
 }
 
-bool IsTemporaryName(std::string_view entry, std::string_view prefix) {
-  if (entry.size() != prefix.size() + kRandomLength || !entry.starts_with(prefix)) return false;
-  for (char c : entry.substr(prefix.size()))
+bool IsRandomPart(std::string_view part) {
+  if (part.size() != kRandomLength) return false;
+  for (char c : part)
     if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
   return true;
+}
+
+bool IsTemporaryName(std::string_view entry, std::string_view prefix) {
+  return entry.starts_with(prefix) && IsRandomPart(entry.substr(prefix.size()));
+}
+
+// The temporary name of a save of any file.
+bool IsAnyTemporaryName(std::string_view entry) {
+  const size_t tail = kTemporaryMark.size() + kRandomLength;
+  return entry.size() >= 1 + tail && entry.front() == '.' &&
+         entry.substr(entry.size() - tail, kTemporaryMark.size()) == kTemporaryMark &&
+         IsRandomPart(entry.substr(entry.size() - kRandomLength));
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -74,27 +93,91 @@ struct DirectoryCloser {
   void operator()(DIR* directory) const { closedir(directory); }
 };
 
-// Removes what killed saves of the same file left in the folder: regular files of this user
-// under its temporary name whose lock no save holds. Whatever cannot be checked stays.
-void RemoveLeftovers(const std::string& folder, const std::string& prefix) {
+// The temporary names in the folder.
+std::vector<std::string> ScanTemporaries(const std::string& folder) {
+  std::vector<std::string> names;
   std::unique_ptr<DIR, DirectoryCloser> directory(opendir(folder.c_str()));
-  if (!directory) return;
-  int at = dirfd(directory.get());
-  while (const dirent* entry = readdir(directory.get())) {
-    if (!IsTemporaryName(entry->d_name, prefix)) continue;
-    struct stat named {};
-    if (fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
-        named.st_uid != geteuid())
-      continue;
-    FileDescriptor file(
-        openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat opened {};
-    if (!file.isOpen() || fstat(file.get(), &opened) != 0 || !SameFile(named, opened)) continue;
-    if (flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a save is writing it
-    // Held locked until it is gone, so a save that has just created it sees that and retries.
-    if (fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, opened))
-      unlinkat(at, entry->d_name, 0);
+  if (!directory) return names;
+  while (const dirent* entry = readdir(directory.get()))
+    if (IsAnyTemporaryName(entry->d_name)) names.emplace_back(entry->d_name);
+  return names;
+}
+
+// Removes the entry when it is what a killed save left: a regular file of this user whose lock
+// no save holds. True when it is gone; whatever cannot be checked stays.
+bool RemoveIfLeftover(int at, const std::string& name) {
+  struct stat named {};
+  if (fstatat(at, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (!S_ISREG(named.st_mode) || named.st_uid != geteuid()) return false;
+  FileDescriptor file(
+      openat(at, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat opened {};
+  if (!file.isOpen() || fstat(file.get(), &opened) != 0 || !SameFile(named, opened)) return false;
+  if (flock(file.get(), LOCK_EX | LOCK_NB) != 0) return false;  // a save is writing it
+  // Held locked until it is gone, so a save that has just created it sees that and retries.
+  return fstatat(at, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, opened) &&
+         unlinkat(at, name.c_str(), 0) == 0;
+}
+
+// A folder as it was after this process last saved into it, and the temporary names it held
+// that were not removed then (other files' leftovers, saves going on, which may die later
+// without changing the folder). While the folder is unchanged no temporary file can have
+// appeared in it, so it is not read again: reading a folder of many files for every save cost
+// more than the saves.
+struct FolderState {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  timespec changed{};
+  std::vector<std::string> temporaries;
+
+  bool describes(const struct stat& info) const {
+    return info.st_dev == device && info.st_ino == inode &&
+           info.st_mtim.tv_sec == modified.tv_sec && info.st_mtim.tv_nsec == modified.tv_nsec &&
+           info.st_ctim.tv_sec == changed.tv_sec && info.st_ctim.tv_nsec == changed.tv_nsec;
   }
+  void take(const struct stat& info) {
+    device = info.st_dev;
+    inode = info.st_ino;
+    modified = info.st_mtim;
+    changed = info.st_ctim;
+  }
+};
+
+std::mutex foldersLock;
+std::map<std::string, FolderState>& Folders() {
+  static std::map<std::string, FolderState> folders;
+  return folders;
+}
+
+// Removes what killed saves of the same file left in the folder: the temporary names of this
+// file that RemoveIfLeftover takes. The folder is read when this process has not seen it as it
+// is now.
+void RemoveLeftovers(const std::string& folder, const std::string& prefix) {
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0) return;
+  std::lock_guard<std::mutex> guard(foldersLock);
+  FolderState& state = Folders()[folder];
+  if (!state.describes(info)) state.temporaries = ScanTemporaries(folder);
+  state.take(info);
+  FileDescriptor at;
+  std::erase_if(state.temporaries, [&](const std::string& name) {
+    if (!IsTemporaryName(name, prefix)) return false;
+    if (!at.isOpen()) at = FileDescriptor(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return at.isOpen() && RemoveIfLeftover(at.get(), name);
+  });
+}
+
+// After a save: the folder as the save left it, with the same temporary names as before.
+void RememberFolder(const std::string& folder) {
+  struct stat info {};
+  std::lock_guard<std::mutex> guard(foldersLock);
+  auto known = Folders().find(folder);
+  if (known == Folders().end()) return;
+  if (stat(folder.c_str(), &info) == 0)
+    known->second.take(info);
+  else
+    Folders().erase(known);
 }
 
 // A new temporary file from the pattern (ending in "XXXXXX"), locked for as long as the
@@ -121,17 +204,19 @@ int CreateTemporary(const std::string& pattern, std::string& temporary, FileDesc
   return EAGAIN;
 }
 
+// existing is what the path names now, if anything.
 void ReplaceRegularFile(const std::string& shown, const std::string& path,
-                        const RepeatedBytes& bytes, const std::function<void()>& opened) {
+                        const std::optional<struct stat>& existing, const RepeatedBytes& bytes,
+                        const std::function<void()>& opened) {
   size_t slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::string prefix = TemporaryPrefix(std::string_view(path).substr(folder.size()));
-  RemoveLeftovers(folder.empty() ? "." : folder, prefix);
+  const std::string folderName = folder.empty() ? "." : folder;
+  RemoveLeftovers(folderName, prefix);
   // Keep the mode an earlier file had, else what a new file would get.
-  struct stat existing {};
   mode_t mode;
-  if (stat(path.c_str(), &existing) == 0) {
-    mode = existing.st_mode & 07777;
+  if (existing) {
+    mode = existing->st_mode & 07777;
   } else {
     mode_t mask = umask(0);
     umask(mask);
@@ -160,6 +245,7 @@ void ReplaceRegularFile(const std::string& shown, const std::string& path,
     Fail(shown, error);
   }
   file.close();  // any write error was reported by fsync already
+  RememberFolder(folderName);
 }
 
 // Devices and FIFOs: opened as they are, nothing created or truncated, without waiting for a
@@ -190,12 +276,14 @@ void WriteFileReplacing(const std::string& path, const RepeatedBytes& bytes,
                         const std::function<void()>& opened) {
   // Renaming over a link would put a file in its place; the file it names is what is meant.
   std::string target = path;
-  if (int error = FollowLinks(target); error != 0) Fail(path, error);
-  struct stat info {};
-  if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
-      WriteInPlace(path, target, bytes, opened))
-    return;
-  ReplaceRegularFile(path, target, bytes, opened);
+  std::optional<struct stat> existing;
+  if (int error = FollowLinks(target, existing); error != 0) Fail(path, error);
+  if (existing && !S_ISREG(existing->st_mode)) {
+    if (WriteInPlace(path, target, bytes, opened)) return;
+    // A regular file took the name meanwhile: its mode is the one to keep.
+    if (stat(target.c_str(), &*existing) != 0) existing.reset();
+  }
+  ReplaceRegularFile(path, target, existing, bytes, opened);
 }
 
 }  // namespace corvantile

@@ -7,7 +7,14 @@
 // The temporary file of a save of NAME is ".NAME.corvantile-tmp-" and six letters or digits, in
 // the folder of the file replaced. The save holds an advisory lock (flock) on it until it is
 // renamed; one whose lock is free is what a killed save left, and the next save of NAME removes
-// it (regular files of this user only).
+// it (regular files of this user only). A process reads a folder for them only when the folder
+// changed since it last saved there (the folder's times tell); the ones it saw and could not
+// remove then it remembers and checks again. So only a save that began while this process was
+// saving into the same folder, or within the same tick of the folder's clock after that, and
+// then died, is left to the next process that saves its file.
+//
+// The bytes reach the disk (fsync) before the rename: after a crash the name holds the old file
+// or the whole new one, never a part.
 #pragma once
 
 #include <functional>
