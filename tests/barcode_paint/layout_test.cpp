@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
+#include "core/barcode/BarcodeFailure.h"
+
 namespace corvantile {
 namespace {
 
@@ -123,6 +128,59 @@ TEST(RotatePoint, QuarterTurnsAreExactAndCounterClockwise) {
   const TBarcodeBox f = FitRectangle(box, 90);
   EXPECT_EQ(RotatePoint({f.Left, f.Top}, c, 90), (TBarcodePoint{100, 210}));
   EXPECT_EQ(RotatePoint({f.Right, f.Bottom}, c, 90), (TBarcodePoint{500, 50}));
+}
+
+TEST(RotatePoint, OtherTurnsRoundToTheNearestPoint) {
+  const TBarcodePoint c{100, 100};
+  // cos 30° = 0.866..., sin 30° = 0.5: (1000, 0) goes to (866.03, -500) about the centre.
+  EXPECT_EQ(RotatePoint({1100, 100}, c, 30), (TBarcodePoint{966, -400}));
+  EXPECT_EQ(RotatePoint({1100, 100}, c, 30 - 360), (TBarcodePoint{966, -400}));
+  EXPECT_EQ(RotatePoint({1100, 100}, c, -30), (TBarcodePoint{966, 600}));
+  // Within a few dots of the box a 45° turn lands where the diagonal says.
+  EXPECT_EQ(RotatePoint({200, 100}, c, 45), (TBarcodePoint{171, 29}));
+}
+
+TEST(RotatePoint, APointTooFarFromTheCentreIsRefusedAtEveryAngle) {
+  constexpr int64_t kFar = 9'000'000'000'000'000'001;
+  constexpr int64_t kNear = 9'000'000'000'000'000'000;
+  for (int angle : {0, 90, 180, 270, -90}) {
+    EXPECT_THROW(RotatePoint({kFar, 0}, {0, 0}, angle), BarcodeRangeFailure) << angle;
+    EXPECT_THROW(RotatePoint({0, -kFar}, {0, 0}, angle), BarcodeRangeFailure) << angle;
+  }
+  // Turned by 30°, (d, d) reaches 1.37 d along one axis.
+  EXPECT_THROW(RotatePoint({kNear, kNear}, {0, 0}, 30), BarcodeRangeFailure);
+  EXPECT_NO_THROW(RotatePoint({kNear / 2, kNear / 2}, {0, 0}, 30));
+  for (int angle : {0, 90, 180, 270})
+    EXPECT_NO_THROW(RotatePoint({kNear, -kNear}, {0, 0}, angle)) << angle;
+  EXPECT_EQ(RotatePoint({kNear, 5}, {0, 0}, 90), (TBarcodePoint{5, -kNear}));
+}
+
+TEST(FitRectangle, ASideTooLongIsRefusedAtEveryAngle) {
+  constexpr int64_t kFar = 9'000'000'000'000'000'001;
+  for (int angle : {0, 90, 180, 270, 30}) {
+    EXPECT_THROW(FitRectangle({0, 0, kFar, 10}, angle), BarcodeRangeFailure) << angle;
+    EXPECT_THROW(FitRectangle({0, 0, 10, kFar}, angle), BarcodeRangeFailure) << angle;
+  }
+}
+
+TEST(FitRectangle, OtherTurnsTouchAllFourSides) {
+  // A 30° turn of the fitted rectangle reaches the box's edges: its corners turned lie on them.
+  const TBarcodeBox box{0, 0, 400, 300};
+  const TBarcodeBox f = FitRectangle(box, 30);
+  const TBarcodePoint c = BoxCentre(box);
+  EXPECT_EQ(BoxCentre(f), c);
+  const TBarcodePoint corners[] = {
+      RotatePoint({f.Left, f.Top}, c, 30), RotatePoint({f.Right, f.Top}, c, 30),
+      RotatePoint({f.Right, f.Bottom}, c, 30), RotatePoint({f.Left, f.Bottom}, c, 30)};
+  int64_t left = corners[0].X, right = left, top = corners[0].Y, bottom = top;
+  for (const TBarcodePoint& p : corners) {
+    left = std::min(left, p.X), right = std::max(right, p.X);
+    top = std::min(top, p.Y), bottom = std::max(bottom, p.Y);
+  }
+  EXPECT_NEAR(static_cast<double>(left), 0, 2);
+  EXPECT_NEAR(static_cast<double>(right), 400, 2);
+  EXPECT_NEAR(static_cast<double>(top), 0, 2);
+  EXPECT_NEAR(static_cast<double>(bottom), 300, 2);
 }
 
 }  // namespace

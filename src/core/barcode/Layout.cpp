@@ -1,6 +1,7 @@
 #include "core/barcode/Layout.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -10,29 +11,35 @@
 namespace corvantile {
 namespace {
 
-// Nearest integer, halves to the even one.
+constexpr int64_t kMaxCoordinate = 9'000'000'000'000'000'000;
+
+[[noreturn]] void CoordinateOutOfRange() {
+  throw BarcodeRangeFailure("barcode coordinate out of range");
+}
+
+int64_t Checked(int64_t v) {
+  if (v > kMaxCoordinate || v < -kMaxCoordinate) CoordinateOutOfRange();
+  return v;
+}
+
+// Nearest integer, halves to the even one. Other turns than quarter turns stay in long double:
+// double rounds differently for many boxes and angles.
 int64_t RoundEven(long double x) {
-  if (!std::isfinite(x) || std::fabs(x) > 9.0e18L)
-    throw BarcodeRangeFailure("barcode coordinate out of range");
+  if (!std::isfinite(x) || std::fabs(x) > static_cast<long double>(kMaxCoordinate))
+    CoordinateOutOfRange();
   return static_cast<int64_t>(std::nearbyint(x));
 }
 
-// cos and sin of a whole number of degrees, exact for the quarter turns the component keeps.
+// 0 to 3 for the quarter turns, -1 for any other angle.
+int QuarterTurns(int angleDegrees) {
+  const int turn = ((angleDegrees % 360) + 360) % 360;
+  return turn % 90 == 0 ? turn / 90 : -1;
+}
+
+// cos and sin of a whole number of degrees that is no quarter turn.
 std::pair<long double, long double> CosSin(int angleDegrees) {
-  switch (((angleDegrees % 360) + 360) % 360) {
-    case 0:
-      return {1, 0};
-    case 90:
-      return {0, 1};
-    case 180:
-      return {-1, 0};
-    case 270:
-      return {0, -1};
-    default: {
-      const long double theta = angleDegrees * 2 * std::numbers::pi_v<long double> / 360;
-      return {std::cos(theta), std::sin(theta)};
-    }
-  }
+  const long double theta = angleDegrees * 2 * std::numbers::pi_v<long double> / 360;
+  return {std::cos(theta), std::sin(theta)};
 }
 
 void ScaleMark(int& mark, int factor) {
@@ -47,27 +54,26 @@ TBarcodePoint BoxCentre(const TBarcodeBox& box) {
 
 TBarcodeBox FitRectangle(const TBarcodeBox& box, int angleDegrees) {
   const TBarcodePoint c = BoxCentre(box);
+  const int quarters = QuarterTurns(angleDegrees);
+  if (quarters >= 0) {
+    // Whole numbers throughout: the box itself, or with its sides exchanged.
+    const int64_t w = Checked(box.Right - box.Left);
+    const int64_t h = Checked(box.Bottom - box.Top);
+    const int64_t halfE = (quarters % 2 ? std::abs(h) : std::abs(w)) / 2;
+    const int64_t halfG = (quarters % 2 ? std::abs(w) : std::abs(h)) / 2;
+    return {c.X - halfE, c.Y - halfG, c.X + halfE, c.Y + halfG};
+  }
   const long double w = static_cast<long double>(box.Right - box.Left);
   const long double h = static_cast<long double>(box.Bottom - box.Top);
   long double e = w;
   long double g = h;
-  const int turn = ((angleDegrees % 360) + 360) % 360;
-  if (turn == 90 || turn == 270) {
-    // The general formula below gives the same, up to floating-point noise in tan(90°).
-    e = std::fabs(h);
-    g = std::fabs(w);
-  } else if (turn != 0 && turn != 180) {
-    const long double t = std::tan(angleDegrees * 2 * std::numbers::pi_v<long double> / 360);
-    const long double denominator = 1 - t * t;
-    if (denominator != 0) {  // 45° turns have no such rectangle: keep the box
-      const long double cw = (w - h * t) / denominator;
-      const long double a = t * cw;
-      e = std::sqrt(a * a + cw * cw);
-      g = std::sqrt((h - a) * (h - a) + (w - cw) * (w - cw));
-    }
-  } else {
-    e = std::fabs(w);
-    g = std::fabs(h);
+  const long double t = std::tan(angleDegrees * 2 * std::numbers::pi_v<long double> / 360);
+  const long double denominator = 1 - t * t;
+  if (denominator != 0) {  // 45° turns have no such rectangle: keep the box
+    const long double cw = (w - h * t) / denominator;
+    const long double a = t * cw;
+    e = std::sqrt(a * a + cw * cw);
+    g = std::sqrt((h - a) * (h - a) + (w - cw) * (w - cw));
   }
   const int64_t halfE = RoundEven(e) / 2;
   const int64_t halfG = RoundEven(g) / 2;
@@ -75,10 +81,23 @@ TBarcodeBox FitRectangle(const TBarcodeBox& box, int angleDegrees) {
 }
 
 TBarcodePoint RotatePoint(TBarcodePoint point, TBarcodePoint centre, int angleDegrees) {
-  const auto [cs, sn] = CosSin(angleDegrees);
-  const long double dx = static_cast<long double>(point.X - centre.X);
-  const long double dy = static_cast<long double>(point.Y - centre.Y);
-  return {centre.X + RoundEven(cs * dx + sn * dy), centre.Y + RoundEven(-sn * dx + cs * dy)};
+  const int64_t dx = point.X - centre.X;
+  const int64_t dy = point.Y - centre.Y;
+  switch (QuarterTurns(angleDegrees)) {
+    case 0:
+      return {centre.X + Checked(dx), centre.Y + Checked(dy)};
+    case 1:
+      return {centre.X + Checked(dy), centre.Y - Checked(dx)};
+    case 2:
+      return {centre.X - Checked(dx), centre.Y - Checked(dy)};
+    case 3:
+      return {centre.X - Checked(dy), centre.Y + Checked(dx)};
+    default: {
+      const auto [cs, sn] = CosSin(angleDegrees);
+      const long double x = static_cast<long double>(dx), y = static_cast<long double>(dy);
+      return {centre.X + RoundEven(cs * x + sn * y), centre.Y + RoundEven(-sn * x + cs * y)};
+    }
+  }
 }
 
 StretchedPattern StretchPattern(const ModulePattern& pattern, int64_t width, bool security) {
