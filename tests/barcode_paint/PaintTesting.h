@@ -46,4 +46,9 @@ int CountRecords(const Picture& picture) {
   return n;
 }
 
+// Filled polygons of either kind: the rectangles of upright bars and general polygons.
+inline int CountFills(const Picture& picture) {
+  return CountRecords<record::Polygon>(picture) + CountRecords<record::RectPolygon>(picture);
+}
+
 }  // namespace corvantile::testing

@@ -7,6 +7,7 @@
 #include "PaintTesting.h"
 #include "core/Failure.h"
 #include "core/Rounding.h"
+#include "core/barcode/Layout.h"
 #include "core/graphics/Canvas.h"
 #include "core/graphics/Render.h"
 #include "core/label/BarcodePainter.h"
@@ -34,6 +35,17 @@ std::vector<T> Only(const std::vector<Record>& records) {
   return out;
 }
 
+// The filled polygons of either kind, in drawing order, as polygons of their corners.
+std::vector<record::Polygon> Bars(const std::vector<Record>& records) {
+  std::vector<record::Polygon> out;
+  for (const Record& r : records) {
+    if (const auto* p = std::get_if<record::Polygon>(&r)) out.push_back(*p);
+    if (const auto* q = std::get_if<record::RectPolygon>(&r))
+      out.push_back(record::Polygon{{q->corners.begin(), q->corners.end()}, q->color});
+  }
+  return out;
+}
+
 // The bars of a picture as (left, top, right, bottom) of the polygons' corners.
 Rect Bounds(const record::Polygon& p) {
   Rect r{p.points[0].x, p.points[0].y, p.points[0].x, p.points[0].y};
@@ -51,7 +63,7 @@ TEST(Painter, Ean13WithSecurityUsesThreeDotsAModuleFromTheLeftEdge) {
   std::vector<Record> records = Paint(ean, Rect{100, 50, 500, 210});
   EXPECT_EQ(ean.LastPaintError(), erOK);
   ASSERT_EQ(ean.PaintedPattern().size(), 309u);  // 103 modules × 3
-  auto bars = Only<record::Polygon>(records);
+  auto bars = Bars(records);
   ASSERT_FALSE(bars.empty());
   // The first bar is the left guard after the eight blank modules of text room.
   EXPECT_EQ(Bounds(bars.front()).left, 100 + 24);
@@ -120,7 +132,7 @@ TEST(Painter, ARefusedValueKeepsItsCode) {
   std::vector<Record> records = Paint(ean, Rect{10, 10, 410, 170});
   EXPECT_NE(ean.LastPaintError(), erOK);
   EXPECT_EQ(Only<record::HatchRect>(records).size(), 1u);
-  EXPECT_TRUE(Only<record::Polygon>(records).empty());
+  EXPECT_TRUE(Bars(records).empty());
 }
 
 TEST(Painter, EmptyValueDrawsNothingAndFiresNothing) {
@@ -152,17 +164,53 @@ TEST(Painter, OnPaintGetsTheBoxAndTheValue) {
 TEST(Painter, BackgroundUnlessTransparent) {
   TEan ean;
   ean.SetBackgroundColor(0x00FF00);
-  auto opaque = Only<record::Polygon>(Paint(ean, Rect{10, 10, 410, 170}));
+  auto opaque = Bars(Paint(ean, Rect{10, 10, 410, 170}));
   ASSERT_FALSE(opaque.empty());
   EXPECT_EQ(opaque.front().color, (Color{0, 255, 0}));
   EXPECT_EQ(Bounds(opaque.front()), (Rect{10, 10, 410, 170}));
   ean.SetTransparent(true);
-  auto clear = Only<record::Polygon>(Paint(ean, Rect{10, 10, 410, 170}));
+  auto clear = Bars(Paint(ean, Rect{10, 10, 410, 170}));
   EXPECT_EQ(clear.size() + 1, opaque.size());
   EXPECT_EQ(clear.front().color, (Color{0, 0, 0}));
   // The refusal mark is drawn all the same.
   ean.SetBarCode("1");
   EXPECT_EQ(Only<record::HatchRect>(Paint(ean, Rect{10, 10, 410, 170})).size(), 1u);
+}
+
+// Upright bars are recorded as rectangles, their corners in the order the turn gives them: the
+// corners of each bar of the upright symbol turned about the centre of the (square) box.
+TEST(Painter, BarsAreRectanglesWithTheTurnedCornersAtEveryQuarterTurn) {
+  const Rect box{100, 100, 400, 400};
+  const TBarcodePoint centre{250, 250};
+  for (TTypBarCode type : {bcEan13, bcPostNet, bcITF, bcPDF417}) {
+    TEan upright;
+    upright.SetTypBarCode(type);
+    upright.SetBackgroundColor(0x00FF00);
+    const std::vector<Record> records = Paint(upright, box);
+    ASSERT_EQ(upright.LastPaintError(), erOK) << type;
+    const auto bars = Bars(records);
+    ASSERT_GT(bars.size(), 10u) << type;
+    for (int angle : {0, 90, 180, 270, -90}) {
+      TEan turned;
+      turned.SetTypBarCode(type);
+      turned.SetBackgroundColor(0x00FF00);
+      turned.SetAngle(angle);
+      const std::vector<Record> turnedRecords = Paint(turned, box);
+      EXPECT_TRUE(Only<record::Polygon>(turnedRecords).empty()) << type << " " << angle;
+      const auto rects = Only<record::RectPolygon>(turnedRecords);
+      ASSERT_EQ(rects.size(), bars.size()) << type << " " << angle;
+      for (size_t i = 0; i < rects.size(); ++i) {
+        EXPECT_EQ(rects[i].color, bars[i].color);
+        for (size_t k = 0; k < 4; ++k) {
+          const Point p = bars[i].points[k];
+          const TBarcodePoint q = RotatePoint({p.x, p.y}, centre, angle);
+          EXPECT_EQ(rects[i].corners[k],
+                    (Point{static_cast<int32_t>(q.X), static_cast<int32_t>(q.Y)}))
+              << type << " " << angle << " bar " << i << " corner " << k;
+        }
+      }
+    }
+  }
 }
 
 TEST(Painter, QuarterTurnIsTheUprightSymbolTurnedCounterClockwise) {
@@ -195,9 +243,9 @@ TEST(Painter, StartStopLinesOffMakesTheGuardBarsAsShortAsTheOthers) {
   TEan ean;
   ean.SetSecurity(true);
   ean.SetTransparent(true);
-  auto with = Only<record::Polygon>(Paint(ean, Rect{0, 0, 400, 160}));
+  auto with = Bars(Paint(ean, Rect{0, 0, 400, 160}));
   ean.SetStartStopLines(false);
-  auto without = Only<record::Polygon>(Paint(ean, Rect{0, 0, 400, 160}));
+  auto without = Bars(Paint(ean, Rect{0, 0, 400, 160}));
   ASSERT_EQ(with.size(), without.size());
   EXPECT_EQ(Bounds(with.front()).bottom, 160);
   EXPECT_LT(Bounds(without.front()).bottom, 160);
@@ -211,13 +259,13 @@ TEST(Painter, ShowLabelsOffDrawsNoTextAndBarsReachTheBottom) {
   ean.SetShowLabels(false);
   std::vector<Record> records = Paint(ean, Rect{0, 0, 400, 160});
   EXPECT_TRUE(Only<record::Text>(records).empty());
-  auto bars = Only<record::Polygon>(records);
+  auto bars = Bars(records);
   EXPECT_EQ(Bounds(bars.front()).left, 0) << "no text room in front";
   for (const auto& bar : bars)
     EXPECT_EQ(Bounds(bar).bottom, 160);
   // UPC guard bars still stop half a text height above the bottom.
   ean.SetTypBarCode(bcUPCA);
-  auto upc = Only<record::Polygon>(Paint(ean, Rect{0, 0, 400, 160}));
+  auto upc = Bars(Paint(ean, Rect{0, 0, 400, 160}));
   EXPECT_LT(Bounds(upc.front()).bottom, 160);
   int reaching = 0;
   for (const auto& bar : upc)
@@ -234,7 +282,7 @@ TEST(Painter, PostNetHasFullAndHalfBarsAndNoText) {
   EXPECT_EQ(ean.LastPaintError(), erOK);
   EXPECT_TRUE(Only<record::Text>(records).empty());
   int full = 0, half = 0;
-  for (const auto& bar : Only<record::Polygon>(records)) {
+  for (const auto& bar : Bars(records)) {
     const Rect r = Bounds(bar);
     EXPECT_EQ(r.bottom, 100);
     full += r.top == 0;
@@ -242,7 +290,7 @@ TEST(Painter, PostNetHasFullAndHalfBarsAndNoText) {
   }
   EXPECT_GT(full, 2);
   EXPECT_GT(half, 2);
-  EXPECT_EQ(full + half, static_cast<int>(Only<record::Polygon>(records).size()));
+  EXPECT_EQ(full + half, static_cast<int>(Bars(records).size()));
 }
 
 TEST(Painter, ItfHasBearerBarsOfTwiceTheNarrowBar) {
@@ -251,7 +299,7 @@ TEST(Painter, ItfHasBearerBarsOfTwiceTheNarrowBar) {
   ean.SetSecurity(true);
   ean.SetTransparent(true);
   std::vector<Record> records = Paint(ean, Rect{0, 0, 500, 160});
-  auto polygons = Only<record::Polygon>(records);
+  auto polygons = Bars(records);
   ASSERT_GE(polygons.size(), 3u);
   const Rect first = Bounds(polygons.front());
   const int narrow = first.right - first.left;
@@ -268,12 +316,12 @@ TEST(Painter, ATopCaptionMovesTheBarsDown) {
   TEan ean;
   ean.SetTransparent(true);
   ean.SetSecurity(true);
-  auto plain = Only<record::Polygon>(Paint(ean, Rect{0, 0, 400, 200}));
+  auto plain = Bars(Paint(ean, Rect{0, 0, 400, 200}));
   TBarcodeCaption caption = ean.Caption();
   caption.Text = "ABC";
   ean.SetCaption(caption);
   std::vector<Record> records = Paint(ean, Rect{0, 0, 400, 200});
-  auto bars = Only<record::Polygon>(records);
+  auto bars = Bars(records);
   auto texts = Only<record::Text>(records);
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts.front().text, u"ABC");
@@ -290,7 +338,7 @@ TEST(Painter, ATopCaptionMovesTheBarsDown) {
   TBarcodeCaption below = ean.CaptionBottom();
   below.Text = "XYZ";
   ean.SetCaptionBottom(below);
-  auto both = Only<record::Polygon>(Paint(ean, Rect{0, 0, 400, 200}));
+  auto both = Bars(Paint(ean, Rect{0, 0, 400, 200}));
   EXPECT_LT(Bounds(both.front()).bottom, Bounds(bars.front()).bottom);
 }
 

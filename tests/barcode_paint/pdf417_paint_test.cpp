@@ -61,12 +61,12 @@ TEST(Pdf417Painting, NarrowBoxes) {
   // Squeezed: painted anyway and reported.
   Picture squeezed = PaintOnWhite(ean, 400, 200, Rect{0, 0, 60, 100});
   EXPECT_EQ(ean.LastPaintError(), erSmallPaintBox);
-  EXPECT_GT(testing::CountRecords<record::Polygon>(squeezed), 10);
+  EXPECT_GT(testing::CountRecords<record::RectPolygon>(squeezed), 10);
   // With whole modules required nothing fits.
   ean.SetSecurity(true);
   Picture secure = PaintOnWhite(ean, 400, 200, Rect{0, 0, 60, 100});
   EXPECT_EQ(ean.LastPaintError(), erOutOfSecurityBox);
-  EXPECT_EQ(testing::CountRecords<record::Polygon>(secure), 0);
+  EXPECT_EQ(testing::CountFills(secure), 0);
   // Without PaintIfSmall the reason is written in the box instead.
   ean.PDF417().SetPaintIfSmall(false);
   Picture text = PaintOnWhite(ean, 400, 200, Rect{0, 0, 60, 100});

@@ -49,7 +49,7 @@ bool SameImage(const Picture& a, const Picture& b) {
 
 TEST(DrawBarcode, UnknownTypesDrawEan13) {
   const Picture ean13 = Drawn(Args(2, u"590123412345"));
-  EXPECT_EQ(CountRecords<record::Polygon>(ean13), 30) << "the bars of EAN 13, no background";
+  EXPECT_EQ(CountRecords<record::RectPolygon>(ean13), 30) << "the bars of EAN 13, no background";
   for (int32_t type : {0, 30, -1, 1000})
     EXPECT_TRUE(SameImage(Drawn(Args(type, u"590123412345")), ean13)) << type;
   EXPECT_FALSE(SameImage(Drawn(Args(1, u"5901234")), ean13));
@@ -97,7 +97,7 @@ TEST(DrawBarcode, ALetterInEan13DrawsTheRefusalMarkWithoutFailing) {
   Picture label = Label();
   EXPECT_NO_THROW(DrawBarcodeOnLabel(label, Args(2, u"59012341234A")));
   EXPECT_EQ(CountRecords<record::HatchRect>(label), 1);
-  EXPECT_EQ(CountRecords<record::Polygon>(label), 0);
+  EXPECT_EQ(testing::CountFills(label), 0);
 }
 
 TEST(DrawBarcode, Rotation45IsUprightAnd90IsAQuarterTurn) {
@@ -162,7 +162,7 @@ TEST(DrawBarcode, ExtremeFontSizesAreScaledOrRefusedWithoutHanging) {
     args.fontSize = size;
     try {
       DrawBarcodeOnLabel(label, args);
-      EXPECT_EQ(CountRecords<record::Polygon>(label), 30) << size;
+      EXPECT_EQ(CountRecords<record::RectPolygon>(label), 30) << size;
     } catch (const RangeFailure&) {
       EXPECT_GT(std::abs(static_cast<double>(size)), 1.0e6) << "only absurd sizes are refused";
     }
@@ -180,7 +180,7 @@ TEST(DrawBarcode, HugeFontSizesAreFittedBeforeTheLimitApplies) {
         S_OK);
     EXPECT_EQ(testing::Read(label, &TLabelImage::get_ErrorType), 0)
         << size << ": " << Utf16ToUtf8(testing::Description(label));
-    EXPECT_EQ(CountRecords<record::Polygon>(label.LabelPicture()), 30) << size;
+    EXPECT_EQ(CountRecords<record::RectPolygon>(label.LabelPicture()), 30) << size;
     int texts = 0;
     label.LabelPicture().forEachRecord([&](const Record& r) {
       if (const auto* t = std::get_if<record::Text>(&r)) {
@@ -205,7 +205,7 @@ TEST(DrawBarcode, HugeFontSizesAreFittedBeforeTheLimitApplies) {
                 .rfind("ошибка печати штрих-кода : Range check error: a barcode font ", 0),
             0u)
       << Utf16ToUtf8(testing::Description(label));
-  EXPECT_EQ(CountRecords<record::Polygon>(label.LabelPicture()), 0);
+  EXPECT_EQ(testing::CountFills(label.LabelPicture()), 0);
 }
 
 TEST(DrawBarcode, CyrillicAndUnknownCharactersBecomeSingleByteText) {

@@ -1,11 +1,17 @@
-// The filled polygon and the hatched rectangle: rendering, metafile records and storage.
+// The filled polygon, the rectangle kept as a polygon and the hatched rectangle: rendering,
+// metafile records and storage.
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
+#include <array>
+#include <utility>
+#include <vector>
 
 #include "PaintTesting.h"
 #include "core/Failure.h"
 #include "core/formats/ImageFiles.h"
+#include "core/graphics/Canvas.h"
 #include "core/graphics/Render.h"
 #include "core/pages/DocumentFile.h"
 #include "support/Process.h"
@@ -13,6 +19,7 @@
 namespace corvantile {
 namespace {
 
+using testing::PrinterRaster;
 using testing::ReadFile;
 using testing::RunCapture;
 using testing::TempDir;
@@ -196,6 +203,113 @@ TEST(NewRecords, WindowsMetafileCutsPolygonCornersBeyondItsRange) {
   Picture back(10, 10);
   back = back.appended({record::Polygon{corners, kBlack}});
   EXPECT_EQ(RenderPicture(back), RenderPicture(p));
+}
+
+// Rectangles as their polygons' corners: every order of the corners, inverted and empty ones,
+// ones past the picture's edges and beyond 16 bits.
+std::vector<record::RectPolygon> SampleRectangles() {
+  return {
+      {{{{2, 3}, {7, 3}, {7, 9}, {2, 9}}}, kBlack},
+      {{{{12, 3}, {12, 9}, {17, 9}, {17, 3}}}, Color{0, 0, 255}},
+      {{{{27, 9}, {22, 9}, {22, 3}, {27, 3}}}, kBlack},
+      {{{{35, 2}, {35, 7}, {31, 7}, {31, 2}}}, Color{255, 0, 0}},
+      {{{{5, 20}, {5, 12}, {1, 12}, {1, 20}}}, kBlack},
+      {{{{9, 14}, {9, 14}, {9, 18}, {9, 18}}}, kBlack},      // no width
+      {{{{-5, 25}, {45, 25}, {45, 27}, {-5, 27}}}, kBlack},  // across the picture
+      {{{{20, -40000}, {23, -40000}, {23, 40000}, {20, 40000}}}, Color{0, 255, 0}},
+      {{{{-2147483647, 28}, {2147483647, 28}, {2147483647, 29}, {-2147483647, 29}}}, kBlack},
+  };
+}
+
+// The same picture with every rectangle as a general polygon of its corners.
+Picture WithRectangles(bool asPolygons) {
+  std::vector<Record> records{record::FillRect{Rect{0, 0, 40, 30}, kWhite}};
+  for (const record::RectPolygon& r : SampleRectangles()) {
+    if (asPolygons)
+      records.push_back(record::Polygon{{r.corners.begin(), r.corners.end()}, r.color});
+    else
+      records.push_back(r);
+  }
+  return Picture(40, 30).appended(std::move(records));
+}
+
+QImage Played(const Picture& picture, const QRectF& target, int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  PlayPicture(picture, painter, target);
+  painter.end();
+  return image;
+}
+
+TEST(RectPolygonRecord, RendersTheDotsOfItsPolygonAtAnyPlaceAndScale) {
+  const Picture rects = WithRectangles(false), polygons = WithRectangles(true);
+  EXPECT_EQ(RenderPicture(rects), RenderPicture(polygons));
+  EXPECT_EQ(PrinterRaster(rects), PrinterRaster(polygons));
+  // Stretched, as thermal rasters and previews play pictures, and at whole and half offsets.
+  for (auto [w, h] : {std::pair{40, 30}, {48, 30}, {61, 47}, {20, 15}, {123, 7}})
+    EXPECT_EQ(RenderPicture(rects, w, h), RenderPicture(polygons, w, h)) << w << "x" << h;
+  for (const QRectF& target : {QRectF(3, -2, 40, 30), QRectF(2.5, 1.25, 40, 30),
+                               QRectF(-7, 4, 80, 60), QRectF(0.5, 0.5, 53.3, 29)})
+    EXPECT_EQ(Played(rects, target, 60, 50), Played(polygons, target, 60, 50))
+        << target.x() << "," << target.y() << " " << target.width() << "x" << target.height();
+  // And what it fills is the rectangle itself.
+  const QImage image = RenderPicture(rects);
+  EXPECT_EQ(image.pixel(2, 3), qRgb(0, 0, 0));
+  EXPECT_EQ(image.pixel(6, 8), qRgb(0, 0, 0));
+  EXPECT_EQ(image.pixel(7, 8), qRgb(255, 255, 255));
+  EXPECT_EQ(image.pixel(6, 9), qRgb(255, 255, 255));
+  EXPECT_EQ(image.pixel(9, 15), qRgb(255, 255, 255)) << "no width, no dots";
+}
+
+TEST(RectPolygonRecord, ExportsAndIsStoredAsItsPolygon) {
+  const Picture rects = WithRectangles(false), polygons = WithRectangles(true);
+  EXPECT_EQ(EncodeEmf(rects), EncodeEmf(polygons));
+  EXPECT_EQ(EncodeWmf(rects), EncodeWmf(polygons));
+  ByteWriter a, b;
+  WritePicture(a, rects);
+  WritePicture(b, polygons);
+  EXPECT_EQ(a.str(), b.str());
+  ByteReader in(a.str());
+  std::vector<Record> back;
+  ReadPicture(in).forEachRecord([&](const Record& r) { back.push_back(r); });
+  ASSERT_EQ(back.size(), 1 + SampleRectangles().size());
+  const auto& polygon = std::get<record::Polygon>(back[2]);
+  EXPECT_EQ(polygon.points, (std::vector<Point>{{12, 3}, {12, 9}, {17, 9}, {17, 3}}));
+  EXPECT_EQ(polygon.color, (Color{0, 0, 255}));
+}
+
+TEST(RectPolygonRecord, TheCanvasKeepsOnlyUprightRectanglesAsSuch) {
+  struct Case {
+    std::array<Point, 4> corners;
+    bool rectangle;
+  };
+  const Case cases[] = {
+      {{{{0, 0}, {5, 0}, {5, 3}, {0, 3}}}, true},
+      {{{{0, 0}, {0, 3}, {5, 3}, {5, 0}}}, true},
+      {{{{5, 3}, {5, 3}, {5, 3}, {5, 3}}}, true},
+      {{{{0, 0}, {5, 0}, {5, 3}, {1, 3}}}, false},  // a side aslant
+      {{{{0, 0}, {5, 3}, {5, 0}, {0, 3}}}, false},  // crossed
+      {{{{0, 0}, {5, 1}, {5, 4}, {0, 3}}}, false},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(10, 10);
+    canvas.brush().color = Color{1, 2, 3};
+    canvas.rectPolygon(c.corners);
+    const std::vector<Record> records = canvas.takeRecords();
+    ASSERT_EQ(records.size(), 1u);
+    if (c.rectangle) {
+      const auto* r = std::get_if<record::RectPolygon>(&records[0]);
+      ASSERT_NE(r, nullptr) << c.corners[1].x << "," << c.corners[1].y;
+      EXPECT_EQ(r->corners, c.corners);
+      EXPECT_EQ(r->color, (Color{1, 2, 3}));
+    } else {
+      const auto* p = std::get_if<record::Polygon>(&records[0]);
+      ASSERT_NE(p, nullptr) << c.corners[1].x << "," << c.corners[1].y;
+      EXPECT_EQ(p->points, (std::vector<Point>{c.corners.begin(), c.corners.end()}));
+      EXPECT_EQ(p->color, (Color{1, 2, 3}));
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -187,27 +188,8 @@ class EmfWriter {
     Delete(font);
     Record(EMR_RESTOREDC, [&] { b_.i32(kRestoreLatest); });
   }
-  void operator()(const record::Polygon& r) {
-    if (r.points.size() < 3) return;
-    SelectStock(NULL_PEN);
-    uint32_t brush = CreateBrush(r.color, BS_SOLID);
-    Record(EMR_POLYGON, [&] {
-      Rect bounds{r.points[0].x, r.points[0].y, r.points[0].x, r.points[0].y};
-      for (const Point& p : r.points) {
-        bounds.left = std::min(bounds.left, p.x), bounds.top = std::min(bounds.top, p.y);
-        bounds.right = std::max(bounds.right, p.x), bounds.bottom = std::max(bounds.bottom, p.y);
-      }
-      RectL(bounds);
-      b_.u32(Fit<uint32_t>(r.points.size(), "polygon point count", kEmfFormat));
-      for (const Point& p : r.points) {
-        b_.i32(p.x);
-        b_.i32(p.y);
-      }
-    });
-    SelectStock(BLACK_PEN);
-    SelectStock(WHITE_BRUSH);
-    Delete(brush);
-  }
+  void operator()(const record::Polygon& r) { FilledPolygon(r.points, r.color); }
+  void operator()(const record::RectPolygon& r) { FilledPolygon(r.corners, r.color); }
   void operator()(const record::HatchRect& r) {
     Rect n = r.rect.normalized();
     SelectStock(NULL_PEN);
@@ -301,6 +283,27 @@ class EmfWriter {
     });
     Select(h);
     return h;
+  }
+  void FilledPolygon(std::span<const Point> points, Color color) {
+    if (points.size() < 3) return;
+    SelectStock(NULL_PEN);
+    uint32_t brush = CreateBrush(color, BS_SOLID);
+    Record(EMR_POLYGON, [&] {
+      Rect bounds{points[0].x, points[0].y, points[0].x, points[0].y};
+      for (const Point& p : points) {
+        bounds.left = std::min(bounds.left, p.x), bounds.top = std::min(bounds.top, p.y);
+        bounds.right = std::max(bounds.right, p.x), bounds.bottom = std::max(bounds.bottom, p.y);
+      }
+      RectL(bounds);
+      b_.u32(Fit<uint32_t>(points.size(), "polygon point count", kEmfFormat));
+      for (const Point& p : points) {
+        b_.i32(p.x);
+        b_.i32(p.y);
+      }
+    });
+    SelectStock(BLACK_PEN);
+    SelectStock(WHITE_BRUSH);
+    Delete(brush);
   }
   void RectangleRecord(EmfRecordType type, const Rect& r) {
     Record(type, [&] { RectL(r); });

@@ -11,6 +11,7 @@
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -371,25 +372,8 @@ class WmfWriter {
     Record(META_DELETEOBJECT, {kFontSlot});
     Record(META_RESTOREDC, {Word(kRestoreLatest)});
   }
-  void operator()(const record::Polygon& r) {
-    if (r.points.size() < 3) return;
-    const bool fits = std::all_of(r.points.begin(), r.points.end(), [](const Point& p) {
-      return Fits16(int64_t{p.x}) && Fits16(int64_t{p.y});
-    });
-    std::vector<Point> clipped;
-    if (!fits) {
-      const Rect box = Box(0);
-      std::vector<PointF> corners;
-      corners.reserve(r.points.size());
-      for (const Point& p : r.points)
-        corners.push_back(PointF{static_cast<double>(p.x), static_cast<double>(p.y)});
-      clipped = Rounded(ClipPolygon(std::move(corners), box), box);
-      if (clipped.size() < 3) return;
-    }
-    Objects(Pen{kBlack, 1, PenStyle::Null}, Brush{r.color, BrushStyle::Solid});
-    PolygonRecord(fits ? r.points : clipped);
-    DeleteObjects();
-  }
+  void operator()(const record::Polygon& r) { FilledPolygon(r.points, r.color); }
+  void operator()(const record::RectPolygon& r) { FilledPolygon(r.corners, r.color); }
   void operator()(const record::HatchRect& r) {
     std::optional<Rect> rect = Fitted(r.rect.normalized(), 1, 0);
     if (!rect) return;
@@ -487,7 +471,26 @@ class WmfWriter {
     painter.end();
     return ReduceNearest(image);
   }
-  void PolygonRecord(const std::vector<Point>& points) {
+  void FilledPolygon(std::span<const Point> points, Color color) {
+    if (points.size() < 3) return;
+    const bool fits = std::all_of(points.begin(), points.end(), [](const Point& p) {
+      return Fits16(int64_t{p.x}) && Fits16(int64_t{p.y});
+    });
+    std::vector<Point> clipped;
+    if (!fits) {
+      const Rect box = Box(0);
+      std::vector<PointF> corners;
+      corners.reserve(points.size());
+      for (const Point& p : points)
+        corners.push_back(PointF{static_cast<double>(p.x), static_cast<double>(p.y)});
+      clipped = Rounded(ClipPolygon(std::move(corners), box), box);
+      if (clipped.size() < 3) return;
+    }
+    Objects(Pen{kBlack, 1, PenStyle::Null}, Brush{color, BrushStyle::Solid});
+    PolygonRecord(fits ? points : std::span<const Point>(clipped));
+    DeleteObjects();
+  }
+  void PolygonRecord(std::span<const Point> points) {
     std::vector<uint16_t> words = {Field16(points.size(), "polygon point count")};
     for (const Point& p : points) {
       words.push_back(Coord(p.x));

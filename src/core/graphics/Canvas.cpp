@@ -32,6 +32,17 @@ void Canvas::polygon(std::vector<Point> points) {
   records_.emplace_back(record::Polygon{std::move(points), brush_.color});
 }
 
+void Canvas::rectPolygon(const std::array<Point, 4>& c) {
+  const bool levelFirst =
+      c[0].y == c[1].y && c[1].x == c[2].x && c[2].y == c[3].y && c[3].x == c[0].x;
+  const bool uprightFirst =
+      c[0].x == c[1].x && c[1].y == c[2].y && c[2].x == c[3].x && c[3].y == c[0].y;
+  if (levelFirst || uprightFirst)
+    records_.emplace_back(record::RectPolygon{c, brush_.color});
+  else
+    polygon({c.begin(), c.end()});
+}
+
 void Canvas::hatchRect(const Rect& rect, Color color, record::HatchStyle style) {
   records_.emplace_back(record::HatchRect{rect, color, style});
 }

@@ -3,6 +3,7 @@
 // solid white brush.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,9 @@ class Canvas {
   void bitmap(const Rect& target, std::shared_ptr<const MonoBitmap> image);
   // Filled with the brush colour, whatever the pen and the brush style are.
   void polygon(std::vector<Point> points);
+  // The same as polygon() of the four corners, recorded without allocating when they make an
+  // upright rectangle (each side level or upright, as the sides of upright bars are).
+  void rectPolygon(const std::array<Point, 4>& corners);
   void hatchRect(const Rect& rect, Color color, record::HatchStyle style);
 
   std::vector<Record> takeRecords();

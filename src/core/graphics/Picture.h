@@ -3,6 +3,7 @@
 // of n elements costs O(n) and earlier pictures stay valid and unchanged.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -112,6 +113,18 @@ struct Polygon {
   std::vector<Point> points;
   Color color;
 };
+// A polygon of four corners that make an upright rectangle: each side is level or upright, so
+// corners 0 and 2 are opposite. It is the polygon of these corners in this order wherever it
+// goes (files, documents, the dots it covers), kept without allocating; a renderer may fill it
+// as the rectangle.
+struct RectPolygon {
+  std::array<Point, 4> corners;
+  Color color;
+  // The filled area, normalized.
+  Rect rect() const {
+    return Rect{corners[0].x, corners[0].y, corners[2].x, corners[2].y}.normalized();
+  }
+};
 enum class HatchStyle : uint8_t { DiagCross };
 // A rectangle covered with hatch lines only: what lies under it shows between the lines.
 struct HatchRect {
@@ -121,8 +134,9 @@ struct HatchRect {
 };
 }  // namespace record
 
-using Record = std::variant<record::FillRect, record::Rectangle, record::Ellipse, record::Line,
-                            record::Text, record::Bitmap, record::Polygon, record::HatchRect>;
+using Record =
+    std::variant<record::FillRect, record::Rectangle, record::Ellipse, record::Line, record::Text,
+                 record::Bitmap, record::Polygon, record::HatchRect, record::RectPolygon>;
 
 class Picture {
  public:

@@ -1,12 +1,16 @@
 #include "core/graphics/Render.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QPolygonF>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "core/Failure.h"
@@ -53,8 +57,23 @@ void FillInterior(QPainter& painter, const Rect& r, const Brush& brush) {
                      ToQt(brush.color));
 }
 
+// When the painter draws onto raster dots, each unit one dot at a whole-dot offset, the raster
+// engine fills a rectangle with the very dots it fills the polygon of its corners with, once the
+// rectangle is cut to the device (it rounds the edges to int): the device's dots in picture
+// units, grown by one on every side.
+std::optional<QRectF> WholeDotArea(QPainter& painter) {
+  const QTransform& device = painter.deviceTransform();
+  if (painter.paintEngine() == nullptr || painter.paintEngine()->type() != QPaintEngine::Raster ||
+      device.type() > QTransform::TxTranslate || device.dx() != std::floor(device.dx()) ||
+      device.dy() != std::floor(device.dy()))
+    return std::nullopt;
+  return QRectF(-1 - device.dx(), -1 - device.dy(), painter.device()->width() + 2.0,
+                painter.device()->height() + 2.0);
+}
+
 struct Player {
   QPainter& painter;
+  std::optional<QRectF> dots;  // see WholeDotArea
 
   void operator()(const record::FillRect& rec) {
     Rect r = rec.rect.normalized();
@@ -105,15 +124,27 @@ struct Player {
                              static_cast<double>(r.bottom) - r.top),
                       ToQtImage(*rec.image));
   }
-  void operator()(const record::Polygon& rec) {
-    if (rec.points.size() < 3) return;
+  void operator()(const record::Polygon& rec) { FillPolygon(rec.points, rec.color); }
+  void operator()(const record::RectPolygon& rec) {
+    if (!dots) {
+      FillPolygon(rec.corners, rec.color);
+      return;
+    }
+    const Rect r = rec.rect();
+    auto x = [&](int32_t v) { return std::clamp<double>(v, dots->left(), dots->right()); };
+    auto y = [&](int32_t v) { return std::clamp<double>(v, dots->top(), dots->bottom()); };
+    painter.fillRect(QRectF(QPointF(x(r.left), y(r.top)), QPointF(x(r.right), y(r.bottom))),
+                     ToQt(rec.color));
+  }
+  void FillPolygon(std::span<const Point> points, Color color) {
+    if (points.size() < 3) return;
     QPolygonF polygon;
-    polygon.reserve(static_cast<qsizetype>(rec.points.size()));
-    for (const Point& p : rec.points)
+    polygon.reserve(static_cast<qsizetype>(points.size()));
+    for (const Point& p : points)
       polygon << QPointF(p.x, p.y);
     painter.save();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(ToQt(rec.color));
+    painter.setBrush(ToQt(color));
     painter.drawPolygon(polygon, Qt::OddEvenFill);
     painter.restore();
   }
@@ -227,7 +258,7 @@ void PlayPicture(const Picture& picture, QPainter& painter, const QRectF& target
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.translate(target.topLeft());
   painter.scale(target.width() / picture.width(), target.height() / picture.height());
-  Player player{painter};
+  Player player{painter, WholeDotArea(painter)};
   picture.forEachRecord([&](const Record& r) { std::visit(player, r); });
   painter.restore();
 }

@@ -114,7 +114,7 @@ class TurnedPainter {
   }
   void FillTurned(int64_t left, int64_t top, int64_t right, int64_t bottom, TColor color) {
     canvas_.brush() = Brush{ToColor(color), BrushStyle::Solid};
-    canvas_.polygon(
+    canvas_.rectPolygon(
         {Turned(left, top), Turned(right, top), Turned(right, bottom), Turned(left, bottom)});
   }
 

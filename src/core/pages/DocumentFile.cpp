@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "core/Failure.h"
 #include "core/graphics/Render.h"
@@ -96,9 +97,12 @@ struct RecordWriter {
       bits.append(reinterpret_cast<const char*>(image.row(y)), image.stride());
     o.bytes(bits);
   }
-  void operator()(const record::Polygon& r) {
-    o.u8(kPolygon), WriteColor(o, r.color), o.u32(static_cast<uint32_t>(r.points.size()));
-    for (const Point& p : r.points)
+  void operator()(const record::Polygon& r) { WritePolygon(r.points, r.color); }
+  // Stored as the polygon it stands for; it reads back as that polygon.
+  void operator()(const record::RectPolygon& r) { WritePolygon(r.corners, r.color); }
+  void WritePolygon(std::span<const Point> points, Color color) {
+    o.u8(kPolygon), WriteColor(o, color), o.u32(static_cast<uint32_t>(points.size()));
+    for (const Point& p : points)
       o.i32(p.x), o.i32(p.y);
   }
   void operator()(const record::HatchRect& r) {
