@@ -342,6 +342,58 @@ TEST(Painter, ATopCaptionMovesTheBarsDown) {
   EXPECT_LT(Bounds(both.front()).bottom, Bounds(bars.front()).bottom);
 }
 
+// Captions and the text line each go in their own font, measured in it: switching fonts back and
+// forth between them keeps every run's font and its place.
+TEST(Painter, CaptionsAndTheTextLineAreEachMeasuredInTheirOwnFont) {
+  TEan ean;
+  ean.SetTransparent(true);
+  ean.SetSecurity(true);
+  ean.SetFontAutoSize(false);
+  ean.SetFont({.Name = "DejaVu Sans", .Size = 11, .Charset = 204});
+  TBarcodeCaption top = ean.Caption();
+  top.Text = "TOP";
+  top.AutoSize = false;
+  top.Alignment = taRightJustify;
+  top.Font = {.Name = "DejaVu Serif", .Size = 20, .Bold = true, .Charset = 204};
+  ean.SetCaption(top);
+  TBarcodeCaption bottom = ean.CaptionBottom();
+  bottom.Text = "BOTTOM";
+  bottom.AutoSize = false;
+  bottom.Alignment = taCenter;
+  bottom.Font = {.Name = "DejaVu Sans Mono", .Size = 14, .Charset = 204};
+  ean.SetCaptionBottom(bottom);
+  const std::vector<Record> records = Paint(ean, Rect{0, 0, 400, 300});
+  ASSERT_EQ(ean.LastPaintError(), erOK);
+  const auto texts = Only<record::Text>(records);
+  ASSERT_EQ(texts.size(), 5u);
+  auto metrics = [](const record::Text& t) { return QFontMetrics(ToQtFont(t.font)); };
+  auto advance = [&](const record::Text& t) {
+    return metrics(t).horizontalAdvance(QString::fromStdU16String(t.text));
+  };
+  const int m = static_cast<int>(ean.PaintedPattern().size());
+  // The top caption, right-aligned over the symbol, its cell at the top.
+  EXPECT_EQ(texts[0].text, u"TOP");
+  EXPECT_EQ(texts[0].font.face, "DejaVu Serif");
+  EXPECT_EQ(texts[0].font.height, 27);
+  EXPECT_EQ(texts[0].x, m - advance(texts[0]));
+  EXPECT_EQ(texts[0].y, metrics(texts[0]).ascent());
+  // The bottom caption, centred, its line of 1.2 em at the bottom.
+  EXPECT_EQ(texts[1].text, u"BOTTOM");
+  EXPECT_EQ(texts[1].font.face, "DejaVu Sans Mono");
+  const int bottomLine = static_cast<int>(RoundHalfEven(texts[1].font.height * 1.2));
+  EXPECT_EQ(texts[1].x, (m - advance(texts[1])) / 2);
+  EXPECT_EQ(texts[1].y, 300 - bottomLine + metrics(texts[1]).ascent());
+  // The text line in the component's font, just above the bottom caption.
+  for (size_t i = 2; i < 5; ++i) {
+    EXPECT_EQ(texts[i].font.face, "DejaVu Sans") << i;
+    EXPECT_EQ(texts[i].font.height, 15) << i;
+    EXPECT_EQ(texts[i].y,
+              300 - bottomLine - 1 - metrics(texts[i]).height() + metrics(texts[i]).ascent())
+        << i;
+  }
+  EXPECT_EQ(texts[3].x, 36 + (120 - advance(texts[3])) / 2);
+}
+
 TEST(Painter, LabelMaskReplacesTheDigitsItNames) {
   TEan ean;
   ean.SetLabelMask("_A__________B");

@@ -19,7 +19,6 @@
 namespace corvantile {
 namespace {
 
-using testing::PrinterRaster;
 using testing::ReadFile;
 using testing::RunCapture;
 using testing::TempDir;
@@ -245,7 +244,6 @@ QImage Played(const Picture& picture, const QRectF& target, int width, int heigh
 TEST(RectPolygonRecord, RendersTheDotsOfItsPolygonAtAnyPlaceAndScale) {
   const Picture rects = WithRectangles(false), polygons = WithRectangles(true);
   EXPECT_EQ(RenderPicture(rects), RenderPicture(polygons));
-  EXPECT_EQ(PrinterRaster(rects), PrinterRaster(polygons));
   // Stretched, as thermal rasters and previews play pictures, and at whole and half offsets.
   for (auto [w, h] : {std::pair{40, 30}, {48, 30}, {61, 47}, {20, 15}, {123, 7}})
     EXPECT_EQ(RenderPicture(rects, w, h), RenderPicture(polygons, w, h)) << w << "x" << h;

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/Codec.h"
@@ -54,11 +56,10 @@ int64_t AdvanceOf(const FontSpec& font, std::string_view text) {
       .horizontalAdvance(QString::fromStdU16String(FromCp1251(text)));
 }
 
-// The width of `text` in a font of any size, also one beyond the limit: what automatic sizing
-// divides by before the font is realised.
-int64_t MeasuredWidth(const TBarcodeFont& font, std::string_view text) {
+// The width of `text` in a font larger than kMeasuredFontDots, also one beyond the limit: what
+// automatic sizing divides by before the font is realised.
+int64_t LargeFontWidth(const TBarcodeFont& font, std::string_view text) {
   const double dots = FontDots(font);
-  if (dots <= kMeasuredFontDots) return AdvanceOf(FontSpecOfHeight(font, dots), text);
   const long double scaled =
       static_cast<long double>(AdvanceOf(FontSpecOfHeight(font, kMeasuredFontDots), text)) * dots /
       kMeasuredFontDots;
@@ -137,19 +138,38 @@ class LinearPainter : TurnedPainter {
   void PaintLabels(const std::vector<TextPiece>& pieces, const LayoutMarks& marks, const Frame& f);
   void PaintHorzLines(const Frame& f);
 
-  // Canvas font helpers.
-  QFontMetrics Metrics() const { return QFontMetrics(ToQtFont(BarcodeFontSpec(font_))); }
-  int64_t TextWidth(std::string_view text) const { return AdvanceOf(BarcodeFontSpec(font_), text); }
-  int64_t TextHeight() const { return Metrics().height(); }
+  // The current font as drawn, realised once for every change of it.
+  struct Face {
+    TBarcodeFont font;
+    FontSpec spec;
+    QFontMetrics metrics;
+  };
+  const Face& CurrentFace() {
+    if (!face_ || !(face_->font == font_)) {
+      FontSpec spec = BarcodeFontSpec(font_);
+      QFontMetrics metrics(ToQtFont(spec));
+      face_.emplace(Face{font_, std::move(spec), std::move(metrics)});
+    }
+    return *face_;
+  }
+  int64_t TextWidth(std::string_view text) {
+    return CurrentFace().metrics.horizontalAdvance(QString::fromStdU16String(FromCp1251(text)));
+  }
+  int64_t TextHeight() { return CurrentFace().metrics.height(); }
+  // The width in the current font of any size, also one beyond the limit: what automatic sizing
+  // divides by before the font is realised.
+  int64_t MeasuredWidth(std::string_view text) {
+    return FontDots(font_) <= kMeasuredFontDots ? TextWidth(text) : LargeFontWidth(font_, text);
+  }
 
   // A text cell whose top-left corner is (x, y) before the turn, in the current font.
   void TextAt(int64_t x, int64_t y, std::string_view text) {
     if (text.empty()) return;
-    const FontSpec face = BarcodeFontSpec(font_);
-    const Point baseline = Turned(x, y + QFontMetrics(ToQtFont(face)).ascent());
+    const Face& face = CurrentFace();
+    const Point baseline = Turned(x, y + face.metrics.ascent());
     record::Text run;
     run.text = FromCp1251(text);
-    run.font = face;
+    run.font = face.spec;
     run.color = ToColor(font_.Color);
     run.x = baseline.x;
     run.y = baseline.y;
@@ -163,6 +183,7 @@ class LinearPainter : TurnedPainter {
   }
 
   TBarcodeFont font_;
+  std::optional<Face> face_;
   int64_t textHeight_ = 0;
 };
 
@@ -204,7 +225,7 @@ void LinearPainter::Paint(const TBarcodeBox& fitted) {
   font_ = ean_.Font();
   const LayoutMarks& marks = pattern.marks;
   if (ean_.FontAutoSize()) {
-    const int64_t reference = MeasuredWidth(font_, encoding.text.reference);
+    const int64_t reference = MeasuredWidth(encoding.text.reference);
     if (reference >= 1)
       font_.Size = ScaledSize(font_.Size, 0.9L,
                               int64_t{marks.FirstGroupEnd} - marks.FirstGroupStart, reference);
@@ -303,7 +324,7 @@ void LinearPainter::PaintCaption(const TBarcodeCaption& caption, Frame& f, Capti
   if (!caption.Visible || caption.Text.empty()) return;
   font_ = caption.Font;
   const int64_t m = static_cast<int64_t>(ean_.PaintedPattern().size());
-  int64_t width = caption.AutoSize ? MeasuredWidth(font_, caption.Text) : TextWidth(caption.Text);
+  int64_t width = caption.AutoSize ? MeasuredWidth(caption.Text) : TextWidth(caption.Text);
   if (caption.AutoSize && width > 0) {
     font_.Size = ScaledSize(font_.Size, 0.9L, m, width);
     width = TextWidth(caption.Text);
@@ -312,7 +333,7 @@ void LinearPainter::PaintCaption(const TBarcodeCaption& caption, Frame& f, Capti
   if (caption.Alignment == taRightJustify) x = f.L + m - width;
   if (caption.Alignment == taCenter) x = f.L + (m - width) / 2;
   const int64_t lineHeight = static_cast<int64_t>(
-      RoundHalfEven(std::abs(static_cast<double>(BarcodeFontSpec(font_).height)) * 1.2));
+      RoundHalfEven(std::abs(static_cast<double>(CurrentFace().spec.height)) * 1.2));
   if (place == CaptionPlace::Top) {
     TextAt(x, f.T, caption.Text);
     f.T += lineHeight + 1;
