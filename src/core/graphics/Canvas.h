@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -34,6 +35,10 @@ class Canvas {
   // upright rectangle (each side level or upright, as the sides of upright bars are).
   void rectPolygon(const std::array<Point, 4>& corners);
   void hatchRect(const Rect& rect, Color color, record::HatchStyle style);
+
+  // Room for this many more records, so that a caller that knows roughly how many it draws
+  // does not grow the list step by step.
+  void reserve(size_t more) { records_.reserve(records_.size() + more); }
 
   std::vector<Record> takeRecords();
 

@@ -113,10 +113,24 @@ class TurnedPainter {
     TBarcodePoint p = RotatePoint({x, y}, centre_, angle_);
     return Point{ToCoordinate(p.X), ToCoordinate(p.Y)};
   }
+  // The rectangle filled, its corners turned: left top, right top, right bottom, left bottom.
   void FillTurned(int64_t left, int64_t top, int64_t right, int64_t bottom, TColor color) {
     canvas_.brush() = Brush{ToColor(color), BrushStyle::Solid};
+    if (angle_ % 90 != 0) {
+      canvas_.rectPolygon(
+          {Turned(left, top), Turned(right, top), Turned(right, bottom), Turned(left, bottom)});
+      return;
+    }
+    // A quarter turn keeps the rectangle upright: two opposite corners give the other two. The
+    // coordinates are checked in the corners' order, so the same one is the first refused.
+    const TBarcodePoint a = RotatePoint({left, top}, centre_, angle_);
+    const Point first{ToCoordinate(a.X), ToCoordinate(a.Y)};
+    const TBarcodePoint c = RotatePoint({right, bottom}, centre_, angle_);
+    const bool level = angle_ % 180 == 0;  // the top side stays level
     canvas_.rectPolygon(
-        {Turned(left, top), Turned(right, top), Turned(right, bottom), Turned(left, bottom)});
+        {first, level ? Point{ToCoordinate(c.X), first.y} : Point{first.x, ToCoordinate(c.Y)},
+         Point{ToCoordinate(c.X), ToCoordinate(c.Y)},
+         level ? Point{first.x, ToCoordinate(c.Y)} : Point{ToCoordinate(c.X), first.y}});
   }
 
   TCustomEAN& ean_;
@@ -377,6 +391,15 @@ class Pdf417Painter : TurnedPainter {
     if (!ean_.Transparent()) FillTurned(f.Left, f.Top, f.Right, f.Bottom, ean_.BackgroundColor());
     const std::vector<int> heights =
         Pdf417RowHeights(static_cast<int>(height), static_cast<int>(rows.size()));
+    // Every run of bars of a row becomes one record; stretching can only merge runs. Rows
+    // without room for whole modules stay empty.
+    if (!rows.empty() && !(ean_.Security() && width < static_cast<int64_t>(rows.front().size()))) {
+      size_t bars = 0;
+      for (const std::string& row : rows)
+        for (size_t x = 0; x < row.size(); ++x)
+          bars += row[x] == kBar && (x == 0 || row[x - 1] != kBar);
+      canvas_.reserve(bars);
+    }
     int64_t y = f.Top;
     for (size_t r = 0; r < rows.size(); ++r) {
       const int64_t h = heights[r];
