@@ -109,23 +109,29 @@ TEST(Pdf417ReedSolomon, StandardExampleAtLevelOne) {
   EXPECT_EQ(Pdf417ErrorCorrection(data, 1), (std::vector<int>{452, 327, 657, 619}));
 }
 
-// Every complete codeword sequence has the roots 3^1 .. 3^k of its generator.
+// Every complete codeword sequence has the roots 3^1 .. 3^k of its generator: short random
+// sequences, and the largest codeword filling the sequence's room, where the division's sums
+// run highest.
 TEST(Pdf417ReedSolomon, CodewordPolynomialVanishesAtTheGeneratorRoots) {
   std::mt19937 random(417);
   std::uniform_int_distribution<int> codeword(0, 928);
   for (int level = 0; level <= 8; ++level) {
-    std::vector<int> all(40);
-    for (int& c : all)
+    const std::size_t full = static_cast<std::size_t>(kPdf417Capacity - Pdf417EcCount(level));
+    std::vector<int> randomData(40);
+    for (int& c : randomData)
       c = codeword(random);
-    const std::vector<int> ec = Pdf417ErrorCorrection(all, level);
-    all.insert(all.end(), ec.begin(), ec.end());
-    std::int64_t root = 1;
-    for (std::size_t i = 1; i <= ec.size(); ++i) {
-      root = root * 3 % 929;
-      std::int64_t v = 0;
-      for (int c : all)
-        v = (v * root + c) % 929;
-      EXPECT_EQ(v, 0) << "level " << level << " root " << i;
+    for (std::vector<int> all : {randomData, std::vector<int>(full, 928)}) {
+      const std::size_t dataCount = all.size();
+      const std::vector<int> ec = Pdf417ErrorCorrection(all, level);
+      all.insert(all.end(), ec.begin(), ec.end());
+      std::int64_t root = 1;
+      for (std::size_t i = 1; i <= ec.size(); ++i) {
+        root = root * 3 % 929;
+        std::int64_t v = 0;
+        for (int c : all)
+          v = (v * root + c) % 929;
+        EXPECT_EQ(v, 0) << "level " << level << ", " << dataCount << " codewords, root " << i;
+      }
     }
   }
 }

@@ -455,6 +455,14 @@ constexpr bool CharacterChecksAgree() {
 }
 static_assert(CharacterChecksAgree());
 
+constexpr std::array<CharSet, kBarCodeTypeCount> CharSets() {
+  std::array<CharSet, kBarCodeTypeCount> sets{};
+  for (std::size_t i = 0; i < sets.size(); ++i)
+    sets[i] = CharSet(kCatalogue[i].info.Chars);
+  return sets;
+}
+constexpr std::array<CharSet, kBarCodeTypeCount> kCharSets = CharSets();
+
 }  // namespace
 
 const CatalogueTable& Catalogue() {
@@ -474,6 +482,10 @@ std::optional<TBarCodeInfo> BarCodeInfo(int ordinal) {
 
 std::string_view SetOfChars(TTypBarCode type) {
   return CatalogueEntryOf(type).info.Chars;
+}
+
+const CharSet& CharSetOf(TTypBarCode type) {
+  return kCharSets[static_cast<std::size_t>(CatalogueEntryOf(type).type)];
 }
 
 }  // namespace corvantile

@@ -240,4 +240,7 @@ std::optional<TBarCodeInfo> BarCodeInfo(int ordinal);
 
 std::string_view SetOfChars(TTypBarCode type);
 
+// SetOfChars as a set, for the test run on every character; throws as CatalogueEntryOf does.
+const CharSet& CharSetOf(TTypBarCode type);
+
 }  // namespace corvantile

@@ -8,31 +8,39 @@ namespace {
 
 constexpr char kStartStop = '*';
 constexpr int kWide = 2;
+constexpr std::size_t kCharModules = 12;  // three of the nine elements wide
 
+constexpr CharIndex kPositions(kCode39Chars);
+
+constexpr auto kCharBlocks = Blocks<kCharModules>(kCode39Elements, [](std::string_view e) {
+  return NarrowWideBlock<kCharModules>(e, kWide, kBar);
+});
 // Start and stop bars may reach into the text zone.
-void AppendStartStop(std::string& m) {
-  AppendNarrowWide(m, kCode39Elements.at(IndexIn(kCode39Chars, kStartStop)), kWide, kGuardBar);
-}
+constexpr auto kStartStopBlock =
+    NarrowWideBlock<kCharModules>(kCode39Elements[kCode39Chars.find(kStartStop)], kWide, kGuardBar);
 
 }  // namespace
 
 ModulePattern EncodeCode39(std::string_view value, const EncodeOptions&) {
   ModulePattern p;
-  std::string& m = p.modules;
-  AppendStartStop(m);
-  m += kSpace;  // the gap
-  p.marks.FirstGroupStart = Length(m) + 1;
+  // Every character, start and stop included, with the gap after it.
+  ModuleWriter w(p.modules, (value.size() + 2) * (kCharModules + 1));
+  w.Put(kStartStopBlock);
+  w.Put(1, kSpace);  // the gap
+  p.marks.FirstGroupStart = w.Length() + 1;
   for (char c : value) {
-    AppendNarrowWide(m, kCode39Elements.at(IndexIn(kCode39Chars, c)), kWide, kBar);
-    m += kSpace;
+    w.Put(kCharBlocks[kPositions.Of(c)]);
+    w.Put(1, kSpace);
   }
-  p.marks.FirstGroupEnd = Length(m) - 1;
-  AppendStartStop(m);
+  p.marks.FirstGroupEnd = w.Length() - 1;
+  w.Put(kStartStopBlock);
+  w.Finish();
   return p;
 }
 
 std::string Code39FullAsciiForm(std::string_view value) {
   std::string out;
+  out.reserve(value.size() * 2);
   for (char c : value) {
     const auto code = static_cast<unsigned char>(c == kCode39FullDel ? '\x7F' : c);
     if (code >= kCode39FullAscii.size())

@@ -3,15 +3,13 @@
 namespace corvantile {
 
 Encoding EncodePattern(TTypBarCode type, std::string_view value, const EncodeOptions& options) {
-  Encoding result;  // fresh marks for every encoding
   const CatalogueEntry& entry = CatalogueEntryOf(type);
-  result.validation = ValidateBarCode(type, value);
-  result.bars = entry.bars;
-  if (result.validation.accepted && entry.Linear()) {
-    result.pattern = entry.encoder(value, options);
-    result.text = HumanReadableText(entry, value, options.labelMask);
-  }
-  return result;
+  const Validation validation = ValidateBarCode(type, value);
+  // Fresh marks for every encoding; the pattern and the text are built in their places.
+  if (!validation.accepted || !entry.Linear())
+    return {.validation = validation, .bars = entry.bars};
+  return {entry.encoder(value, options), validation,
+          HumanReadableText(entry, value, options.labelMask), entry.bars};
 }
 
 }  // namespace corvantile

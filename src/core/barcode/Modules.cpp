@@ -34,9 +34,16 @@ void SetAt(std::string& s, std::size_t position, char c) {
 
 std::size_t IndexIn(std::string_view set, char c) {
   const std::size_t i = set.find(c);
-  if (i == std::string_view::npos)
-    throw BarcodeRangeFailure("character outside the symbology's table");
+  if (i == std::string_view::npos) ThrowOutsideTable();
   return i;
+}
+
+void ModuleWriter::ThrowPastRoom() {
+  throw BarcodeRangeFailure("barcode pattern longer than the room made for it");
+}
+
+void ThrowOutsideTable() {
+  throw BarcodeRangeFailure("character outside the symbology's table");
 }
 
 std::string_view Copy(std::string_view s, std::size_t position, std::size_t count) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "core/barcode/Pdf417ReedSolomon.h"
@@ -95,7 +97,7 @@ constexpr BySubModes<Transition> BuildTransitions() {
 constexpr BySubModes<Transition> kTransitions = BuildTransitions();
 
 // The character's value in the sub-mode, or -1 when it does not belong to it.
-int ValueIn(SubMode mode, char c) {
+constexpr int ValueIn(SubMode mode, char c) {
   switch (mode) {
     case kAlpha:
       if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -116,17 +118,41 @@ int ValueIn(SubMode mode, char c) {
   return -1;
 }
 
+// ValueIn of every byte in every sub-mode, and the first sub-mode in table order that has it
+// (Mixed before Punctuation for the marks both hold), -1 for none.
+struct TextChar {
+  std::array<std::int8_t, kSubModes> value{};
+  std::int8_t first = -1;
+};
+
+constexpr std::array<TextChar, 256> TextChars() {
+  std::array<TextChar, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    TextChar& t = table[static_cast<std::size_t>(b)];
+    for (int m = kSubModes; m-- > 0;) {
+      const int v = ValueIn(static_cast<SubMode>(m), static_cast<char>(b));
+      t.value[static_cast<std::size_t>(m)] = static_cast<std::int8_t>(v);
+      if (v >= 0) t.first = static_cast<std::int8_t>(m);
+    }
+  }
+  return table;
+}
+constexpr std::array<TextChar, 256> kTextChars = TextChars();
+
+const TextChar& TextCharOf(char c) {
+  return kTextChars[static_cast<unsigned char>(c)];
+}
+
 bool In(SubMode mode, char c) {
-  return ValueIn(mode, c) >= 0;
+  return TextCharOf(c).value[mode] >= 0;
 }
 
 // The sub-mode a character is written in: the latched one when it has the character, else the
-// first in table order that has it (Mixed before Punctuation for the marks both hold).
-SubMode SubModeFor(SubMode latched, char c) {
-  if (In(latched, c)) return latched;
-  for (int m = 0; m < kSubModes; ++m)
-    if (In(static_cast<SubMode>(m), c)) return static_cast<SubMode>(m);
-  throw BarcodeRangeFailure("character outside PDF417 text compaction");
+// first in table order that has it.
+SubMode SubModeFor(SubMode latched, const TextChar& t) {
+  if (t.value[latched] >= 0) return latched;
+  if (t.first < 0) throw BarcodeRangeFailure("character outside PDF417 text compaction");
+  return static_cast<SubMode>(t.first);
 }
 
 bool Allowed(psPDF417Mode mode, unsigned char b) {
@@ -293,6 +319,65 @@ int RowWidth(int cols, bool truncated) {
   return 17 * cols + (truncated ? 35 : 69);
 }
 
+void CheckCodeword(int codeword) {
+  if (codeword < 0 || codeword > kMaxCodeword)
+    throw BarcodeRangeFailure("PDF417 codeword out of range: " + std::to_string(codeword));
+}
+
+// Every codeword's modules as the bits of one number, the first module highest, read from a
+// cluster's bar-space sequences once when the library is compiled.
+constexpr std::size_t kCodewordModules = 17;
+using ClusterBits = std::array<std::uint32_t, kPdf417Modulus>;
+
+constexpr ClusterBits Bits(const Pdf417Cluster& cluster) {
+  ClusterBits bits{};
+  for (std::size_t cw = 0; cw < cluster.size(); ++cw) {
+    std::uint32_t w = cluster[cw];
+    std::array<std::uint32_t, 8> widths{};
+    for (std::size_t i = 8; i-- > 0;) {
+      widths[i] = w % 10;
+      w /= 10;
+    }
+    std::uint32_t b = 0;
+    std::size_t modules = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+      for (std::uint32_t k = 0; k < widths[i]; ++k, ++modules)
+        b = b << 1 | (i % 2 == 0 ? 1u : 0u);
+    if (w != 0 || modules != kCodewordModules)
+      throw std::logic_error("a PDF417 symbol character not 17 modules wide");
+    bits[cw] = b;
+  }
+  return bits;
+}
+
+// By row number modulo 3: clusters 0, 3 and 6.
+constexpr std::array<ClusterBits, 3> kClusterBits = {Bits(kPdf417Cluster0), Bits(kPdf417Cluster3),
+                                                     Bits(kPdf417Cluster6)};
+
+// The modules of every byte, its highest bit first.
+constexpr std::array<std::array<char, 8>, 256> ByteModules() {
+  std::array<std::array<char, 8>, 256> table{};
+  for (std::size_t b = 0; b < 256; ++b)
+    for (std::size_t i = 0; i < 8; ++i)
+      table[b][i] = (b >> (7 - i) & 1) != 0 ? '1' : '0';
+  return table;
+}
+constexpr std::array<std::array<char, 8>, 256> kByteModules = ByteModules();
+
+char* Put(char* at, std::string_view modules) {
+  std::memcpy(at, modules.data(), modules.size());
+  return at + modules.size();
+}
+
+char* PutCodeword(char* at, int codeword, const ClusterBits& bits) {
+  CheckCodeword(codeword);
+  const std::uint32_t b = bits[static_cast<std::size_t>(codeword)];
+  std::memcpy(at, kByteModules[b >> 9].data(), 8);
+  std::memcpy(at + 8, kByteModules[b >> 1 & 0xFF].data(), 8);
+  at[16] = (b & 1) != 0 ? '1' : '0';
+  return at + kCodewordModules;
+}
+
 }  // namespace
 
 Pdf417CharFailure::Pdf417CharFailure(int position, char byte)
@@ -334,7 +419,7 @@ std::vector<int> Pdf417TextValues(std::string_view value) {
   v.reserve(value.size() * 2 + 1);
   SubMode latched = kAlpha;
   for (std::size_t i = 0; i < value.size(); ++i) {
-    const char c = value[i];
+    const TextChar& c = TextCharOf(value[i]);
     const SubMode target = SubModeFor(latched, c);
     if (target != latched) {
       const Transition& t = kTransitions[latched][target];
@@ -348,7 +433,7 @@ std::vector<int> Pdf417TextValues(std::string_view value) {
         latched = target;
       }
     }
-    v.push_back(ValueIn(target, c));
+    v.push_back(c.value[target]);
   }
   if (v.size() % 2 != 0) v.push_back(kPad);
   return v;
@@ -402,32 +487,19 @@ Pdf417RowIndicators Pdf417Indicators(int row, int rows, int cols, int level) {
 }
 
 std::string Pdf417CodewordModules(int codeword, int cluster) {
-  if (codeword < 0 || codeword > kMaxCodeword)
-    throw BarcodeRangeFailure("PDF417 codeword out of range: " + std::to_string(codeword));
-  const Pdf417Cluster* table = nullptr;
+  CheckCodeword(codeword);
+  const ClusterBits* bits = nullptr;
   switch (cluster) {
     case 0:
-      table = &kPdf417Cluster0;
-      break;
     case 3:
-      table = &kPdf417Cluster3;
-      break;
     case 6:
-      table = &kPdf417Cluster6;
+      bits = &kClusterBits[static_cast<std::size_t>(cluster / 3)];
       break;
     default:
       throw BarcodeRangeFailure("PDF417 cluster out of range: " + std::to_string(cluster));
   }
-  std::uint32_t w = (*table)[static_cast<std::size_t>(codeword)];
-  std::array<int, 8> widths{};
-  for (std::size_t i = 8; i-- > 0;) {
-    widths[i] = static_cast<int>(w % 10);
-    w /= 10;
-  }
-  std::string out;
-  out.reserve(17);
-  for (std::size_t i = 0; i < 8; ++i)
-    out.append(static_cast<std::size_t>(widths[i]), i % 2 == 0 ? '1' : '0');
+  std::string out(kCodewordModules, '\0');
+  PutCodeword(out.data(), codeword, *bits);
   return out;
 }
 
@@ -439,20 +511,22 @@ std::vector<std::string> EncodeRows(std::string_view value, int& cols, int& rows
   rows = p.rows;
   std::vector<std::string> out;
   out.reserve(static_cast<std::size_t>(p.rows));
+  const auto width = static_cast<std::size_t>(RowWidth(p.cols, truncated));
+  const int* codeword = p.codewords.data();
   for (int r = 0; r < p.rows; ++r) {
-    const int cluster = 3 * (r % 3);
+    const ClusterBits& bits = kClusterBits[static_cast<std::size_t>(r % 3)];
     const Pdf417RowIndicators ind = Pdf417Indicators(r, p.rows, p.cols, p.level);
-    std::string row;
-    row.reserve(static_cast<std::size_t>(RowWidth(p.cols, truncated)));
-    row.append(kPdf417Start);
-    row += Pdf417CodewordModules(ind.left, cluster);
+    // Written in place: the row is as wide as RowWidth says, start to stop.
+    std::string row(width, '\0');
+    char* at = Put(row.data(), kPdf417Start);
+    at = PutCodeword(at, ind.left, bits);
     for (int c = 0; c < p.cols; ++c)
-      row += Pdf417CodewordModules(p.codewords[static_cast<std::size_t>(r * p.cols + c)], cluster);
+      at = PutCodeword(at, *codeword++, bits);
     if (truncated) {
-      row += '1';
+      *at = '1';
     } else {
-      row += Pdf417CodewordModules(ind.right, cluster);
-      row.append(kPdf417Stop);
+      at = PutCodeword(at, ind.right, bits);
+      Put(at, kPdf417Stop);
     }
     out.push_back(std::move(row));
   }

@@ -37,6 +37,35 @@ void CheckLevel(int level) {
                               std::to_string(level));
 }
 
+// The division for k = 2^(level + 1) codewords. The remainder slides down a zeroed buffer, one
+// place a data codeword, so that every step adds t times a coefficient to each of its k places
+// without moving them. A place stays in the remainder for k steps and takes at most 928 x 928
+// each time, so it needs reducing only when it leaves: k x 928 x 928 < 2^32 for k up to 512.
+template <std::size_t K>
+std::vector<int> Remainder(std::span<const int> data, const std::vector<int>& coefficients) {
+  static_assert(K * (kPdf417Modulus - 1) * (kPdf417Modulus - 1) <= UINT32_MAX);
+  constexpr auto kModulus = static_cast<std::uint32_t>(kPdf417Modulus);
+  // Subtracting t a(j) is adding t (929 - a(j)).
+  std::array<std::uint32_t, K> negated{};
+  for (std::size_t j = 0; j < K; ++j)
+    negated[j] = (kModulus - static_cast<std::uint32_t>(coefficients[j])) % kModulus;
+  std::vector<std::uint32_t> places(data.size() + K, 0);
+  std::size_t low = data.size();  // places[low + j] holds the coefficient of x^j
+  for (int d : data) {
+    if (d < 0 || d >= kPdf417Modulus)
+      throw BarcodeRangeFailure("PDF417 codeword out of range: " + std::to_string(d));
+    const std::uint32_t t = (static_cast<std::uint32_t>(d) + places[low + K - 1]) % kModulus;
+    --low;
+    std::uint32_t* c = places.data() + low;
+    for (std::size_t j = 0; j < K; ++j)
+      c[j] += t * negated[j];
+  }
+  std::vector<int> out(K);
+  for (std::size_t j = 0; j < K; ++j)
+    out[K - 1 - j] = static_cast<int>((kModulus - places[low + j] % kModulus) % kModulus);
+  return out;
+}
+
 }  // namespace
 
 int Pdf417EcCount(int level) {
@@ -58,22 +87,26 @@ const std::vector<int>& Pdf417GeneratorCoefficients(int level) {
 
 std::vector<int> Pdf417ErrorCorrection(std::span<const int> data, int level) {
   const std::vector<int>& a = Pdf417GeneratorCoefficients(level);
-  const std::size_t k = a.size();
-  // Division of data(x) * x^k by the generator; c holds the remainder, c[k-1] highest.
-  std::vector<int> c(k, 0);
-  for (int d : data) {
-    if (d < 0 || d >= kPdf417Modulus)
-      throw BarcodeRangeFailure("PDF417 codeword out of range: " + std::to_string(d));
-    const int t = (d + c[k - 1]) % kPdf417Modulus;
-    for (std::size_t j = k - 1; j > 0; --j)
-      c[j] = (c[j - 1] + kPdf417Modulus - MulMod(t, a[j])) % kPdf417Modulus;
-    c[0] = (kPdf417Modulus - MulMod(t, a[0])) % kPdf417Modulus;
+  switch (level) {
+    case 0:
+      return Remainder<2>(data, a);
+    case 1:
+      return Remainder<4>(data, a);
+    case 2:
+      return Remainder<8>(data, a);
+    case 3:
+      return Remainder<16>(data, a);
+    case 4:
+      return Remainder<32>(data, a);
+    case 5:
+      return Remainder<64>(data, a);
+    case 6:
+      return Remainder<128>(data, a);
+    case 7:
+      return Remainder<256>(data, a);
+    default:
+      return Remainder<512>(data, a);
   }
-  std::vector<int> out;
-  out.reserve(k);
-  for (std::size_t j = k; j-- > 0;)
-    out.push_back((kPdf417Modulus - c[j]) % kPdf417Modulus);
-  return out;
 }
 
 }  // namespace corvantile

@@ -32,91 +32,141 @@ constexpr std::size_t kQuietZone = 10;
 constexpr int kInterleavedWide = 2;
 
 std::size_t Digit(char c) {
-  return IndexIn(kDigitChars, c);
+  return DigitIndex(c);
 }
 
-std::size_t Width(char element, int wide) {
+constexpr std::size_t Width(char element, int wide) {
   return element == 'W' ? static_cast<std::size_t>(wide) : 1;
 }
 
-ModulePattern Discrete(std::string_view value, const Variant& variant) {
-  ModulePattern p;
-  std::string& m = p.modules;
-  m = variant.start;
-  p.marks.FirstGroupStart = Length(variant.start) + 1;
-  for (char c : value) {
-    std::size_t d = Digit(c);
-    if (variant.coopDigits) d = kCoopDigit.at(d);
-    const std::string_view widths = kTwoOfFiveWidths.at(d);
-    switch (variant.carrier) {
-      case Carrier::kAlternating:
-        AppendNarrowWide(m, widths, variant.wide, kBar);
-        m += kSpace;
-        break;
-      case Carrier::kBars:
-        for (char e : widths) {
-          m.append(Width(e, variant.wide), kBar);
-          m += kSpace;
-        }
-        break;
-      case Carrier::kSpaces:
-        for (char e : widths) {
-          m.append(Width(e, variant.wide), kSpace);
-          m += kBar;
-        }
-        break;
-    }
+// A digit's modules in a discrete variant, gap included: at most five elements three modules
+// wide, each with a one-module partner.
+constexpr std::size_t kDigitModules = 5 * 4;
+using DigitBlock = ModuleBlock<kDigitModules>;
+
+constexpr DigitBlock DiscreteDigit(std::string_view widths, const Variant& variant) {
+  DigitBlock block;
+  switch (variant.carrier) {
+    case Carrier::kAlternating:
+      block = NarrowWideBlock<kDigitModules>(widths, variant.wide, kBar);
+      block.Add(1, kSpace);
+      break;
+    case Carrier::kBars:
+      for (char e : widths) {
+        block.Add(Width(e, variant.wide), kBar);
+        block.Add(1, kSpace);
+      }
+      break;
+    case Carrier::kSpaces:
+      for (char e : widths) {
+        block.Add(Width(e, variant.wide), kSpace);
+        block.Add(1, kBar);
+      }
+      break;
   }
-  p.marks.FirstGroupEnd = Length(m) - 1;
-  m += variant.stop;
+  return block;
+}
+
+// Indexed by the digit written; Coop draws it with another digit's widths.
+constexpr std::array<DigitBlock, 10> DiscreteDigits(const Variant& variant) {
+  std::array<DigitBlock, 10> blocks{};
+  for (std::size_t d = 0; d < 10; ++d)
+    blocks[d] = DiscreteDigit(kTwoOfFiveWidths[variant.coopDigits ? kCoopDigit[d] : d], variant);
+  return blocks;
+}
+
+struct DiscreteTables {
+  const Variant& variant;
+  std::array<DigitBlock, 10> digits;
+};
+
+constexpr DiscreteTables kDatalogicTables{kDatalogic, DiscreteDigits(kDatalogic)};
+constexpr DiscreteTables kMatrixTables{kMatrix, DiscreteDigits(kMatrix)};
+constexpr DiscreteTables kCoopTables{kCoop, DiscreteDigits(kCoop)};
+constexpr DiscreteTables kIndustrialTables{kIndustrial, DiscreteDigits(kIndustrial)};
+constexpr DiscreteTables kIataTables{kIata, DiscreteDigits(kIata)};
+constexpr DiscreteTables kInvertTables{kInvert, DiscreteDigits(kInvert)};
+
+ModulePattern Discrete(std::string_view value, const DiscreteTables& tables) {
+  const Variant& variant = tables.variant;
+  ModulePattern p;
+  ModuleWriter w(p.modules,
+                 variant.start.size() + value.size() * kDigitModules + variant.stop.size());
+  w.Put(variant.start);
+  p.marks.FirstGroupStart = Length(variant.start) + 1;
+  for (char c : value)
+    w.Put(tables.digits[Digit(c)]);
+  p.marks.FirstGroupEnd = w.Length() - 1;
+  w.Put(variant.stop);
+  w.Finish();
   return p;
 }
+
+// A pair of digits interleaved: the first one's widths on the bars, the second one's on the
+// spaces.
+constexpr std::size_t kPairModules = 2 * (3 + 2 * kInterleavedWide);
+using PairBlock = ModuleBlock<kPairModules>;
+
+constexpr std::array<PairBlock, 100> InterleavedPairs() {
+  std::array<PairBlock, 100> pairs{};
+  for (std::size_t n = 0; n < 100; ++n) {
+    const std::string_view bars = kTwoOfFiveWidths[n / 10];
+    const std::string_view spaces = kTwoOfFiveWidths[n % 10];
+    for (std::size_t e = 0; e < bars.size(); ++e) {
+      pairs[n].Add(Width(bars[e], kInterleavedWide), kBar);
+      pairs[n].Add(Width(spaces[e], kInterleavedWide), kSpace);
+    }
+  }
+  return pairs;
+}
+constexpr std::array<PairBlock, 100> kInterleavedPairs = InterleavedPairs();
+
+// Never lengthened: the interleaved start and stop stay out of the text zone.
+constexpr auto kInterleavedStartBlock =
+    NarrowWideBlock<kPairModules>(kInterleavedStart, kInterleavedWide, kBar);
+constexpr auto kInterleavedStopBlock =
+    NarrowWideBlock<kPairModules>(kInterleavedStop, kInterleavedWide, kBar);
 
 }  // namespace
 
 ModulePattern Encode25Datalogic(std::string_view value, const EncodeOptions&) {
-  return Discrete(value, kDatalogic);
+  return Discrete(value, kDatalogicTables);
 }
 
 ModulePattern Encode25Matrix(std::string_view value, const EncodeOptions&) {
-  return Discrete(value, kMatrix);
+  return Discrete(value, kMatrixTables);
 }
 
 ModulePattern Encode25Coop(std::string_view value, const EncodeOptions&) {
-  return Discrete(value, kCoop);
+  return Discrete(value, kCoopTables);
 }
 
 ModulePattern Encode25Industrial(std::string_view value, const EncodeOptions&) {
-  return Discrete(value, kIndustrial);
+  return Discrete(value, kIndustrialTables);
 }
 
 ModulePattern Encode25Iata(std::string_view value, const EncodeOptions&) {
-  return Discrete(value, kIata);
+  return Discrete(value, kIataTables);
 }
 
 ModulePattern Encode25Invert(std::string_view value, const EncodeOptions&) {
-  return Discrete(value, kInvert);
+  return Discrete(value, kInvertTables);
 }
 
 ModulePattern EncodeInterleaved25(std::string_view value, const EncodeOptions&) {
   ModulePattern p;
-  std::string& m = p.modules;
-  m.assign(kQuietZone, kBlank);
-  // Never lengthened: the interleaved start and stop stay out of the text zone.
-  AppendNarrowWide(m, kInterleavedStart, kInterleavedWide, kBar);
-  p.marks.FirstGroupStart = Length(m) + 1;
+  ModuleWriter w(p.modules, 2 * kQuietZone + kInterleavedStartBlock.size +
+                                value.size() / 2 * kPairModules + kInterleavedStopBlock.size);
+  w.Put(kQuietZone, kBlank);
+  w.Put(kInterleavedStartBlock);
+  p.marks.FirstGroupStart = w.Length() + 1;
   // A trailing unpaired digit is left out.
-  for (std::size_t i = 0; i + 1 < value.size(); i += 2) {
-    const std::string_view bars = kTwoOfFiveWidths.at(Digit(value[i]));
-    const std::string_view spaces = kTwoOfFiveWidths.at(Digit(value[i + 1]));
-    for (std::size_t e = 0; e < bars.size(); ++e) {
-      m.append(Width(bars[e], kInterleavedWide), kBar);
-      m.append(Width(spaces.at(e), kInterleavedWide), kSpace);
-    }
-  }
-  p.marks.FirstGroupEnd = Length(m) - 1;
-  AppendNarrowWide(m, kInterleavedStop, kInterleavedWide, kBar);
-  m.append(kQuietZone, kBlank);
+  for (std::size_t i = 0; i + 1 < value.size(); i += 2)
+    w.Put(kInterleavedPairs[Digit(value[i]) * 10 + Digit(value[i + 1])]);
+  p.marks.FirstGroupEnd = w.Length() - 1;
+  w.Put(kInterleavedStopBlock);
+  w.Put(kQuietZone, kBlank);
+  w.Finish();
   return p;
 }
 

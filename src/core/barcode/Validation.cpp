@@ -1,6 +1,7 @@
 #include "core/barcode/Validation.h"
 
 #include <array>
+#include <initializer_list>
 
 #include "core/barcode/BarcodeFailure.h"
 #include "core/barcode/CheckDigits.h"
@@ -30,12 +31,16 @@ Validation Accepted() {
   return {true, erOK, 0, '\0'};
 }
 
-// The characters the character test reads: all of them, or the body and the add-on.
-std::string Tested(const ValueLayout& layout, std::string_view value) {
-  if (layout.body == 0) return std::string(value);
-  std::string tested(Slice(value, 1, layout.body));
-  tested += Slice(value, layout.addOnFirst, layout.addOnLast);
-  return tested;
+// The characters the character test reads, in two parts: all of them, or the body and the
+// add-on.
+struct Tested {
+  std::string_view first;
+  std::string_view second;
+};
+
+Tested TestedChars(const ValueLayout& layout, std::string_view value) {
+  if (layout.body == 0) return {value, {}};
+  return {Slice(value, 1, layout.body), Slice(value, layout.addOnFirst, layout.addOnLast)};
 }
 
 bool LengthAccepted(const LengthRule& rule, std::size_t length) {
@@ -56,11 +61,16 @@ std::optional<Validation> Run(ValueTest test, const CatalogueEntry& entry, std::
       if (!LengthAccepted(rule.length, value.size())) return Refused(rule.length.failure);
       return std::nullopt;
     case ValueTest::kChars: {
-      // The first character outside the type's set refuses the value, at its place in `tested`.
-      const std::string tested = Tested(rule.layout, value);
-      for (std::size_t i = 0; i < tested.size(); ++i)
-        if (entry.info.Chars.find(tested[i]) == std::string_view::npos)
-          return Refused(erCharOutOfSet, ToInt(i + 1), tested[i]);
+      // The first character outside the type's set refuses the value, at its place in the tested
+      // characters.
+      const CharSet& chars = CharSetOf(entry.type);
+      const Tested tested = TestedChars(rule.layout, value);
+      std::size_t place = 0;
+      for (std::string_view part : {tested.first, tested.second})
+        for (char c : part) {
+          ++place;
+          if (!chars.Contains(c)) return Refused(erCharOutOfSet, ToInt(place), c);
+        }
       return std::nullopt;
     }
     case ValueTest::kSeparator: {
@@ -119,7 +129,9 @@ Validation ValidateBarCode(TTypBarCode type, std::string_view value) {
   if (value.empty()) return Refused(erEmptyCode);
   const CatalogueEntry& entry = CatalogueEntryOf(type);
   const char ignored = entry.validation.layout.ignored;
-  const std::string rest = ignored != '\0' ? WithoutChar(value, ignored) : std::string(value);
+  std::string without;  // only types that leave a character out need a copy
+  std::string_view rest = value;
+  if (ignored != '\0') rest = without = WithoutChar(value, ignored);
   for (ValueTest test : entry.validation.tests)
     if (std::optional<Validation> refusal = Run(test, entry, rest)) return *refusal;
   return Accepted();
