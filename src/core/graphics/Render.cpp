@@ -13,6 +13,10 @@
 #include <span>
 #include <string>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "core/Failure.h"
 
 #ifdef CORVANTILE_RASTER_LOG
@@ -160,17 +164,74 @@ struct Player {
   }
 };
 
+// Both reductions ignore the alpha byte. Each decides one pixel and, where SSE2 is there, four
+// at once (a lane of ones for a black pixel).
+struct NotExactWhite {
+  bool operator()(QRgb px) const { return (px & 0xFFFFFFu) != 0xFFFFFFu; }
+#ifdef __SSE2__
+  static __m128i Black4(__m128i px) {
+    const __m128i white = _mm_set1_epi32(0xFFFFFF);
+    return _mm_xor_si128(_mm_cmpeq_epi32(_mm_and_si128(px, white), white), _mm_set1_epi32(-1));
+  }
+#endif
+};
+struct NearerBlackPixel {
+  bool operator()(QRgb px) const { return NearerBlack(qRed(px), qGreen(px), qBlue(px)); }
+#ifdef __SSE2__
+  static __m128i Black4(__m128i px) {
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128i sum = _mm_add_epi32(
+        _mm_add_epi32(_mm_and_si128(px, byte), _mm_and_si128(_mm_srli_epi32(px, 8), byte)),
+        _mm_and_si128(_mm_srli_epi32(px, 16), byte));
+    return _mm_cmplt_epi32(sum, _mm_set1_epi32(kNearerBlackSums));
+  }
+#endif
+};
+
+// Packs one row of pixels into bits, eight dots a byte, most significant first; the bits past
+// the width stay clear.
+template <class IsBlack>
+void ReduceRow(const QRgb* line, int32_t width, uint8_t* bits, IsBlack is_black) {
+  int32_t x = 0;
+#ifdef __SSE2__
+  // Sixteen pixels give two bytes: lanes reversed so that the first pixel lands in the top bit.
+  const auto black4 = [&](int at) {
+    return _mm_shuffle_epi32(
+        IsBlack::Black4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at))),
+        _MM_SHUFFLE(0, 1, 2, 3));
+  };
+  for (; x + 16 <= width; x += 16, line += 16, bits += 2) {
+    const __m128i first = _mm_packs_epi32(black4(4), black4(0));
+    const __m128i second = _mm_packs_epi32(black4(12), black4(8));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(first, second)));
+    bits[0] = static_cast<uint8_t>(mask);
+    bits[1] = static_cast<uint8_t>(mask >> 8);
+  }
+#endif
+  for (; x + 8 <= width; x += 8, line += 8, ++bits) {
+    unsigned byte = 0;
+    for (int i = 0; i < 8; ++i)
+      byte |= (is_black(line[i]) ? 1u : 0u) << (7 - i);
+    *bits = static_cast<uint8_t>(byte);
+  }
+  unsigned byte = 0;
+  for (int i = 0; x + i < width; ++i)
+    byte |= (is_black(line[i]) ? 1u : 0u) << (7 - i);
+  if (x < width) *bits = static_cast<uint8_t>(byte);
+}
+
 template <class IsBlack>
 MonoBitmap Reduce(const QImage& source, IsBlack is_black) {
   QImage image = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
                      ? source
                      : source.convertToFormat(QImage::Format_RGB32);
-  MonoBitmap result(image.width(), image.height());
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x)
-      if (is_black(qRed(line[x]), qGreen(line[x]), qBlue(line[x]))) result.setBlack(x, y);
-  }
+  const int32_t width = image.width(), height = image.height();
+  MonoBitmap result(width, height);
+  if (width == 0 || height == 0) return result;
+  const uchar* line = image.constBits();
+  const qsizetype bytesPerLine = image.bytesPerLine();
+  for (int32_t y = 0; y < height; ++y, line += bytesPerLine)
+    ReduceRow(reinterpret_cast<const QRgb*>(line), width, result.row(y), is_black);
   return result;
 }
 
@@ -282,12 +343,11 @@ QImage RenderPicture(const Picture& picture, int32_t width, int32_t height) {
 }
 
 MonoBitmap ReduceExactWhite(const QImage& image) {
-  return LoggedRaster(
-      Reduce(image, [](int r, int g, int b) { return !(r == 255 && g == 255 && b == 255); }), 'E');
+  return LoggedRaster(Reduce(image, NotExactWhite{}), 'E');
 }
 
 MonoBitmap ReduceNearest(const QImage& image) {
-  return LoggedRaster(Reduce(image, NearerBlack), 'N');
+  return LoggedRaster(Reduce(image, NearerBlackPixel{}), 'N');
 }
 
 #ifdef CORVANTILE_RASTER_LOG

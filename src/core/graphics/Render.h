@@ -56,8 +56,9 @@ QFont ToQtFont(const FontSpec& font);
 QImage ToQtImage(const MonoBitmap& bitmap);
 
 // Nearer to black than to white: the sum of the channels below the midpoint 382.5.
+inline constexpr int kNearerBlackSums = 383;  // the sums up to here, exclusive
 inline bool NearerBlack(int r, int g, int b) {
-  return r + g + b < 383;
+  return r + g + b < kNearerBlackSums;
 }
 
 }  // namespace corvantile
