@@ -155,14 +155,14 @@ class LinearPainter : TurnedPainter {
   // The current font as drawn, realised once for every change of it.
   struct Face {
     TBarcodeFont font;
-    FontSpec spec;
+    FontSpec drawn;  // as the text runs record it
     QFontMetrics metrics;
   };
   const Face& CurrentFace() {
     if (!face_ || !(face_->font == font_)) {
-      FontSpec spec = BarcodeFontSpec(font_);
-      QFontMetrics metrics(ToQtFont(spec));
-      face_.emplace(Face{font_, std::move(spec), std::move(metrics)});
+      FontSpec drawn = BarcodeFontSpec(font_);
+      QFontMetrics metrics(ToQtFont(drawn));
+      face_.emplace(Face{font_, std::move(drawn), std::move(metrics)});
     }
     return *face_;
   }
@@ -183,7 +183,7 @@ class LinearPainter : TurnedPainter {
     const Point baseline = Turned(x, y + face.metrics.ascent());
     record::Text run;
     run.text = FromCp1251(text);
-    run.font = face.spec;
+    run.font = face.drawn;
     run.color = ToColor(font_.Color);
     run.x = baseline.x;
     run.y = baseline.y;
@@ -347,7 +347,7 @@ void LinearPainter::PaintCaption(const TBarcodeCaption& caption, Frame& f, Capti
   if (caption.Alignment == taRightJustify) x = f.L + m - width;
   if (caption.Alignment == taCenter) x = f.L + (m - width) / 2;
   const int64_t lineHeight = static_cast<int64_t>(
-      RoundHalfEven(std::abs(static_cast<double>(CurrentFace().spec.height)) * 1.2));
+      RoundHalfEven(std::abs(static_cast<double>(CurrentFace().drawn.height)) * 1.2));
   if (place == CaptionPlace::Top) {
     TextAt(x, f.T, caption.Text);
     f.T += lineHeight + 1;
