@@ -40,6 +40,13 @@ MonoBitmap ReduceExactWhite(const QImage& image);
 // Each pixel becomes black or white, whichever is nearer to its colour (image files).
 MonoBitmap ReduceNearest(const QImage& image);
 
+// The same bits as ReduceExactWhite(RenderPicture(picture, width, height)) and
+// ReduceNearest(RenderPicture(picture)), without an RGB32 image where the picture's records allow:
+// those Qt fills exactly are set straight into the bits, only the others are played by Qt.
+MonoBitmap RenderMonoExactWhite(const Picture& picture);
+MonoBitmap RenderMonoExactWhite(const Picture& picture, int32_t width, int32_t height);
+MonoBitmap RenderMonoNearest(const Picture& picture);
+
 // Every one-bit raster a reduction or a direct renderer makes passes through here: as it is,
 // unless the build logs rasters for comparing renderers (see Render.cpp).
 #ifdef CORVANTILE_RASTER_LOG
@@ -56,7 +63,7 @@ QFont ToQtFont(const FontSpec& font);
 QImage ToQtImage(const MonoBitmap& bitmap);
 
 // Nearer to black than to white: the sum of the channels below the midpoint 382.5.
-inline constexpr int kNearerBlackSums = 383;  // the sums up to here, exclusive
+inline constexpr int kNearerBlackSums = 383;  // sums below it are nearer black
 inline bool NearerBlack(int r, int g, int b) {
   return r + g + b < kNearerBlackSums;
 }

@@ -44,10 +44,10 @@ void SaveLabelPicture(const Picture& picture, const std::string& name) {
       WriteFileReplacing(name, EncodeWmf(picture));
       return;
     case LabelFileForm::Bmp:
-      WriteFileReplacing(name, EncodeBmp8(ReduceNearest(RenderPicture(picture))));
+      WriteFileReplacing(name, EncodeBmp8(RenderMonoNearest(picture)));
       return;
     case LabelFileForm::Pcx:
-      WriteFileReplacing(name, EncodePcx(ReduceNearest(RenderPicture(picture))));
+      WriteFileReplacing(name, EncodePcx(RenderMonoNearest(picture)));
       return;
     case LabelFileForm::Emf:
       WriteFileReplacing(EmfFileName(name), EncodeEmf(picture));

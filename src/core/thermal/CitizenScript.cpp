@@ -46,7 +46,7 @@ std::string BuildCitizenScript(const MonoBitmap& image, int32_t copies) {
 }
 
 std::string BuildCitizenScript(const Picture& picture, int32_t copies) {
-  return BuildCitizenScript(ReduceExactWhite(RenderPicture(picture)), copies);
+  return BuildCitizenScript(RenderMonoExactWhite(picture), copies);
 }
 
 }  // namespace corvantile

@@ -102,7 +102,7 @@ EZScriptPieces BuildEZScriptPieces(const MonoBitmap& raster, int32_t copies,
 EZScriptPieces BuildEZScriptPieces(const Picture& picture, int32_t copies,
                                    const TThermalPrinterOptions& options) {
   int32_t width = EZRasterWidth(options, picture.width());
-  MonoBitmap raster = ReduceExactWhite(RenderPicture(picture, width, picture.height()));
+  MonoBitmap raster = RenderMonoExactWhite(picture, width, picture.height());
   if (raster.width() != width) raster = MonoBitmap(width, picture.height());  // empty picture
   return BuildEZScriptPieces(raster, copies, options);
 }
