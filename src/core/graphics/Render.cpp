@@ -1,5 +1,6 @@
 #include "core/graphics/Render.h"
 
+#include <QFontMetricsF>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -443,7 +444,6 @@ struct Step {
   const MonoBitmap* bitmap = nullptr;
   int64_t bitmapLeft = 0, bitmapTop = 0;
   Box bound;  // for Qt: every dot the record may change, inside the raster
-  const Record* record = nullptr;
 
   void add(const Box& box, Color colour) {
     kind = Kind::Direct;
@@ -456,31 +456,68 @@ int64_t PenDots(const Pen& pen) {
   return pen.width <= 1 ? 1 : pen.width;
 }
 
-struct Planner {
-  Box raster;
-
-  Step Nothing() const { return Step{}; }
-  Step ThroughQt(const Box& bound) const {
-    Step step;
-    step.bound = bound.within(raster);
-    if (!step.bound.empty()) step.kind = Step::Kind::ThroughQt;
-    return step;
+// Where a text run may set dots: its cell and the ink its font metrics give, each side widened
+// by a whole line height (the metrics miss dots of the smallest sizes and of stacked marks),
+// turned and placed as the player turns and places it. Metrics are kept for each font seen.
+class TextReach {
+ public:
+  Box operator()(const record::Text& rec) {
+    const QFontMetricsF& metrics = MetricsOf(rec.font);
+    const QString text = QString::fromStdU16String(rec.text);
+    const double margin = metrics.height() + 2;
+    const QRectF cell =
+        QRectF(0, -metrics.ascent(), metrics.horizontalAdvance(text), metrics.height())
+            .united(metrics.boundingRect(text))
+            .adjusted(-margin, -margin, margin, margin);
+    QTransform placed;
+    placed.translate(rec.x, rec.y);
+    placed.rotate(-rec.angle);
+    const QRectF reach = placed.mapRect(cell);
+    // Beyond this the run is treated as reaching everywhere its clip allows.
+    constexpr double kFar = 1e12;
+    if (!(std::abs(reach.left()) < kFar && std::abs(reach.right()) < kFar &&
+          std::abs(reach.top()) < kFar && std::abs(reach.bottom()) < kFar))
+      return Box{INT64_MIN / 4, INT64_MIN / 4, INT64_MAX / 4, INT64_MAX / 4};
+    return Box{static_cast<int64_t>(std::floor(reach.left())) - 1,
+               static_cast<int64_t>(std::floor(reach.top())) - 1,
+               static_cast<int64_t>(std::ceil(reach.right())) + 1,
+               static_cast<int64_t>(std::ceil(reach.bottom())) + 1};
   }
 
-  Step operator()(const record::FillRect& rec) const {
+ private:
+  const QFontMetricsF& MetricsOf(const FontSpec& font) {
+    for (const auto& [spec, metrics] : fonts_)
+      if (spec == font) return metrics;
+    // Measured on an image as the mirror is, so that the fonts resolve alike.
+    static const QImage device(1, 1, QImage::Format_RGB32);
+    return fonts_.emplace_back(font, QFontMetricsF(ToQtFont(font), &device)).second;
+  }
+  std::vector<std::pair<FontSpec, QFontMetricsF>> fonts_;
+};
+
+struct Planner {
+  Box raster;
+  Step& step;                  // the plan, reset before each record
+  TextReach* texts = nullptr;  // without it, a run reaches its whole clip
+
+  void Nothing() const {}
+  void ThroughQt(const Box& bound) const {
+    step.bound = bound.within(raster);
+    if (!step.bound.empty()) step.kind = Step::Kind::ThroughQt;
+  }
+
+  void operator()(const record::FillRect& rec) const {
     const Box box = BoxOf(rec.rect.normalized());
     if (box.empty()) return Nothing();
     if (!WithinReach(box)) return ThroughQt(box);
-    Step step;
     step.add(box, rec.color);
-    return step;
+    return;
   }
-  Step operator()(const record::Rectangle& rec) const {
+  void operator()(const record::Rectangle& rec) const {
     const Box r = BoxOf(rec.rect.normalized());
     if (r.empty()) return Nothing();
-    Step step;
     if (rec.brush.style == BrushStyle::Solid) step.add(r, rec.brush.color);
-    if (rec.pen.style == PenStyle::Null) return step;
+    if (rec.pen.style == PenStyle::Null) return;
     // The outline is drawn on the dots from left to right - 1 and top to bottom - 1, a wider pen
     // centred on them, an even one reaching a dot further out at the top and left. Through Qt:
     // a wide pen round a rectangle one dot across, a degenerate path whose joins reach far; a
@@ -502,15 +539,15 @@ struct Planner {
       step.add({outer.left, inner.top, inner.left, inner.bottom}, rec.pen.color);
       step.add({inner.right, inner.top, outer.right, inner.bottom}, rec.pen.color);
     }
-    return step;
+    return;
   }
-  Step operator()(const record::Ellipse& rec) const {
+  void operator()(const record::Ellipse& rec) const {
     const Box r = BoxOf(rec.rect.normalized());
     if (r.empty()) return Nothing();
     // Qt's aliased ellipses pass their rectangle by several dots when flat.
     return ThroughQt(raster);
   }
-  Step operator()(const record::Line& rec) const {
+  void operator()(const record::Line& rec) const {
     if (rec.pen.style == PenStyle::Null) return Nothing();
     const Box ends{std::min(rec.from.x, rec.to.x), std::min(rec.from.y, rec.to.y),
                    std::max(rec.from.x, rec.to.x), std::max(rec.from.y, rec.to.y)};
@@ -523,35 +560,33 @@ struct Planner {
       const Box dots{ends.left, ends.top, horizontal ? ends.right : ends.left + 1,
                      vertical ? ends.bottom : ends.top + 1};
       if (dots.inside(raster)) {
-        Step step;
         step.add(dots, rec.pen.color);
-        return step;
+        return;
       }
     }
     return ThroughQt(Box{ends.left, ends.top, ends.right + 1, ends.bottom + 1}.grown(k + 2));
   }
-  Step operator()(const record::Text& rec) const {
+  void operator()(const record::Text& rec) const {
     const Box clip = BoxOf(rec.clip.normalized());
     if (clip.empty() || rec.text.empty()) return Nothing();
-    // Qt draws nothing outside the clip. The bounding rectangles of Qt's font metrics would be
-    // tighter, but they miss dots of the smallest sizes and of stacked marks.
-    return ThroughQt(clip.grown(1));
+    // Qt draws nothing outside the clip.
+    if (texts == nullptr) return ThroughQt(clip.grown(1));
+    return ThroughQt(clip.grown(1).within((*texts)(rec)));
   }
-  Step operator()(const record::Bitmap& rec) const {
+  void operator()(const record::Bitmap& rec) const {
     if (rec.image == nullptr || rec.image->width() == 0 || rec.image->height() == 0)
       return Nothing();
     const Box target = BoxOf(rec.target.normalized());
     if (target.right - target.left != rec.image->width() ||
         target.bottom - target.top != rec.image->height() || !WithinReach(target))
       return ThroughQt(target.grown(2));
-    Step step;
     step.kind = Step::Kind::Direct;
     step.bitmap = rec.image.get();
     step.bitmapLeft = target.left;
     step.bitmapTop = target.top;
-    return step;
+    return;
   }
-  Step operator()(const record::Polygon& rec) const {
+  void operator()(const record::Polygon& rec) const {
     if (rec.points.size() < 3) return Nothing();
     Box hull{rec.points[0].x, rec.points[0].y, rec.points[0].x, rec.points[0].y};
     for (const Point& p : rec.points)
@@ -565,19 +600,17 @@ struct Planner {
          (p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y));
     if (!upright || !WithinReach(hull)) return ThroughQt(hull.grown(2));
     if (hull.empty()) return Nothing();
-    Step step;
     step.add(hull, rec.color);
-    return step;
+    return;
   }
-  Step operator()(const record::RectPolygon& rec) const {
+  void operator()(const record::RectPolygon& rec) const {
     const Box box = BoxOf(rec.rect());
     if (box.empty()) return Nothing();
     if (!WithinReach(box)) return ThroughQt(box.grown(2));
-    Step step;
     step.add(box, rec.color);
-    return step;
+    return;
   }
-  Step operator()(const record::HatchRect& rec) const {
+  void operator()(const record::HatchRect& rec) const {
     const Box r = BoxOf(rec.rect.normalized());
     if (r.empty()) return Nothing();
     return ThroughQt(r.grown(2));
@@ -623,24 +656,40 @@ class OneBitRenderer {
         stale_(static_cast<size_t>(picture.height())) {}
 
   MonoBitmap render() && {
-    const Planner planner{Box{0, 0, bits_.width(), bits_.height()}};
-    std::vector<Step> steps;
-    steps.reserve(picture_.recordCount());
+    Step step;
+    TextReach texts;
+    Planner planner{Box{0, 0, bits_.width(), bits_.height()}, step};
+    const auto plan = [&](const Record& r) {
+      step.kind = Step::Kind::Nothing;
+      step.boxCount = 0;
+      step.bitmap = nullptr;
+      std::visit(planner, r);
+    };
+    // Whether any record needs Qt decides how colours other than black and white are kept, so it
+    // is known before the first record is painted. Each record is planned again as it is
+    // painted: that costs less than keeping the plans.
     picture_.forEachRecord([&](const Record& r) {
-      Step step = std::visit(planner, r);
-      step.record = &r;
-      if (step.kind == Step::Kind::ThroughQt) needsQt_ = true;
-      if (step.kind != Step::Kind::Nothing) steps.push_back(step);
+      if (needsQt_) return;
+      plan(r);
+      needsQt_ = step.kind == Step::Kind::ThroughQt;
     });
-    for (const Step& step : steps) {
-      if (step.kind == Step::Kind::ThroughQt) {
-        drawThroughQt(*step.record, step.bound);
-        continue;
+    // Only the records painted need the reach of their text.
+    planner.texts = &texts;
+    picture_.forEachRecord([&](const Record& r) {
+      plan(r);
+      switch (step.kind) {
+        case Step::Kind::Nothing:
+          return;
+        case Step::Kind::ThroughQt:
+          drawThroughQt(r, step.bound);
+          return;
+        case Step::Kind::Direct:
+          for (uint8_t i = 0; i < step.boxCount; ++i)
+            fill(step.boxes[i].box, step.boxes[i].colour);
+          if (step.bitmap != nullptr) place(*step.bitmap, step.bitmapLeft, step.bitmapTop);
+          return;
       }
-      for (uint8_t i = 0; i < step.boxCount; ++i)
-        fill(step.boxes[i].box, step.boxes[i].colour);
-      if (step.bitmap != nullptr) place(*step.bitmap, step.bitmapLeft, step.bitmapTop);
-    }
+    });
     painter_.reset();
     if (reduction_ == Reduction::ExactWhite)
       reduceStale(NotExactWhite{});
