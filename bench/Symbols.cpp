@@ -113,7 +113,7 @@ void PaintSymbolLabel(Picture& picture, const SymbolCase& symbol, const LabelSiz
 }
 
 MonoBitmap LabelRaster(const Picture& picture) {
-  return ReduceExactWhite(RenderPicture(picture));
+  return RenderMonoExactWhite(picture);
 }
 
 }  // namespace corvantile::bench

@@ -28,7 +28,7 @@ void BM_RenderLabel(benchmark::State& state) {
   for (int i = 0; i < 50; ++i)
     DrawRectangleShape(picture, {i % 90, i % 50, i % 90 + 10, i % 50 + 10, 2});
   for (auto _ : state)
-    benchmark::DoNotOptimize(ReduceExactWhite(RenderPicture(picture)));
+    benchmark::DoNotOptimize(RenderMonoExactWhite(picture));
 }
 BENCHMARK(BM_RenderLabel);
 
