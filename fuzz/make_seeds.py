@@ -41,6 +41,17 @@ def pdf417(name, mode, cols, rows, level, truncated, value):
     write('pdf417', name, data)
 
 
+def symbols2d(name, symbology, value, options=b'', box=(2, 2, 40, 23), rotation=0, mode=0,
+              cols=4, rows=0, level=0, truncated=0):
+    left, top, right, bottom = box
+    data = (ranged(symbology, -1) + ranged(rotation, -720) + ranged(left, -5) + ranged(top, -5) +
+            ranged(right, -5) + ranged(bottom, -5) + ranged(mode, -1) + ranged(cols, -1) +
+            ranged(rows, -1) + ranged(level, -1) + ranged(truncated, 0) + u16(len(options)) +
+            options)
+    units = value.encode('utf-16-le', 'surrogatepass')
+    write('symbols2d', name, data + u16(len(units)) + units)
+
+
 # Members by their index in the member table (interface order).
 BEGIN_LABEL, DRAW_TEXT, DRAW_BARCODE, DRAW_LINE, SAVE = 0, 1, 4, 5, 7
 WIDTH, EZ_PRINT, WIN_NEW_DOC, WIN_ADD, WIN_SAVE, WIN_LOAD, ERROR_TYPE = 9, 11, 20, 22, 28, 27, 48
@@ -144,6 +155,20 @@ if __name__ == '__main__':
     pdf417('numeric-200', 3, 0, 12, 5, 0, b'1234567890' * 20)
     pdf417('autocode', 4, 30, 0, 9, 0, b'mixed CASE text\r\n with 123 and %$&')
     pdf417('many-rows', 0, 1, 0, 0, 0, b'A' * 200)
+
+    symbols2d('qr-latin1', 1, 'Grüße, Lager 42')
+    symbols2d('qr-cyrillic-eci', 1, 'Партия 42', b'ecc=H;version=5', rotation=90)
+    symbols2d('datamatrix-rectangle', 2, 'LOT 42', b'size=12x36', rotation=270)
+    symbols2d('gs1-datamatrix', 3, '(01)09506000134352(17)261231(10)AB12')
+    symbols2d('gs1-qr-brackets', 4, '[01]09506000134352[10]AB12', b'quietzone=2', rotation=180)
+    symbols2d('gs1-bad-check', 3, '(01)09506000134353')
+    symbols2d('aztec-layers', 5, 'Ticket 42', b'layers=3', box=(40, 23, 2, 2))
+    symbols2d('bad-option', 1, 'A', b'ecc=L;colour=red')
+    symbols2d('lone-surrogate', 1, 'A\ud800B')
+    symbols2d('too-small', 1, 'A' * 100, box=(2, 2, 4, 4))
+    symbols2d('pdf417-three-rows', 0, 'AB', cols=6, level=1)
+    symbols2d('pdf417-numeric-turned', 0, '1234567890' * 5, rotation=-90, mode=3, cols=3)
+    symbols2d('pdf417-bad-mode', 0, 'A', mode=5)
 
     dispatch('begin-label-width', [call(BEGIN_LABEL, METHOD, [arg_i4(58), arg_i4(40)]),
                                    call(WIDTH, GET, [])])

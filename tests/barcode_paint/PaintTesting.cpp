@@ -41,6 +41,10 @@ std::vector<Decoded> DecodeWithZXing(const QImage& image, const std::string& for
     ADD_FAILURE() << "cannot save " << path;
     return {};
   }
+  return DecodeFileWithZXing(path, format);
+}
+
+std::vector<Decoded> DecodeFileWithZXing(const std::string& path, const std::string& format) {
   // Without -noscale this decoder version trips an assertion when the downscaled pass finds a
   // symbol the full-size pass found already.
   std::vector<std::string> argv = {kZXingReader, "-noscale"};
@@ -67,6 +71,12 @@ std::vector<Decoded> DecodeWithZXing(const QImage& image, const std::string& for
     } else if (!found.empty() && line.rfind("Identifier:", 0) == 0) {
       std::string f = value("Identifier:");
       found.back().identifier = f.substr(f.find_first_not_of(' '));
+    } else if (!found.empty() && line.rfind("Bytes:", 0) == 0) {
+      std::istringstream hex(value("Bytes:"));
+      for (unsigned byte = 0; hex >> std::hex >> byte;)
+        found.back().bytes.push_back(static_cast<char>(byte));
+    } else if (!found.empty() && line.rfind("HasECI:", 0) == 0) {
+      found.back().hasEci = value("HasECI:").find("true") != std::string::npos;
     }
   }
   return found;

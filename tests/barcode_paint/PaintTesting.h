@@ -26,11 +26,15 @@ struct Decoded {
   std::string format;      // as the decoder names it: "EAN-13", "Code128", ...
   std::string text;        // the decoded text
   std::string identifier;  // the symbology identifier, "]C1" for GS1-128
+  bool hasEci = false;     // the symbol carries an Extended Channel Interpretation
+  std::string bytes;       // the decoded bytes, before any character set is applied
 };
 
 // Every barcode the decoder finds in the image; a missing or failing decoder fails the test
 // through ADD_FAILURE and gives nothing.
 std::vector<Decoded> DecodeWithZXing(const QImage& image, const std::string& format = {});
+// The same for an image file the decoder reads itself (PNG, BMP, ...).
+std::vector<Decoded> DecodeFileWithZXing(const std::string& path, const std::string& format = {});
 
 // Columns of a raster row as '1' (black) and '0' (white).
 std::string RowBits(const QImage& image, int y);

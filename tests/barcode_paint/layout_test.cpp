@@ -183,5 +183,44 @@ TEST(FitRectangle, OtherTurnsTouchAllFourSides) {
   EXPECT_NEAR(static_cast<double>(bottom), 300, 2);
 }
 
+TEST(QuarterTurnAngle, TruncatesToQuarterTurnsKeepingTheSign) {
+  const std::pair<int, int> cases[] = {{0, 0},     {89, 0},     {90, 90},  {100, 90},
+                                       {359, 270}, {360, 0},    {450, 90}, {-45, 0},
+                                       {-90, -90}, {-450, -90}, {-720, 0}};
+  for (const auto& [degrees, angle] : cases)
+    EXPECT_EQ(QuarterTurnAngle(degrees), angle) << degrees;
+}
+
+TEST(ModuleGrids, TheLargestWholeDotModuleWithTheQuietZoneCentred) {
+  struct Case {
+    TBarcodeBox frame;
+    int64_t cols, rows, quiet;
+    bool square;
+    ModuleGridLayout layout;
+  };
+  const Case cases[] = {
+      // 21 + 8 modules in 100 dots: 3 dots a module, the 63 of the symbol centred
+      {{0, 0, 100, 100}, 21, 21, 4, true, {18, 18, 3, 3}},
+      {{10, 20, 110, 60}, 21, 21, 4, true, {10 + 39, 20 + 9, 1, 1}},    // the height decides
+      {{110, 120, 10, 20}, 21, 21, 4, true, {10 + 18, 20 + 18, 3, 3}},  // corners exchanged
+      {{0, 0, 28, 28}, 21, 21, 4, true, {}},                            // one dot too few
+      {{0, 0, 29, 29}, 21, 21, 4, true, {4, 4, 1, 1}},
+      {{0, 0, 50, 50}, 0, 21, 4, true, {}},  // no modules
+      {{0, 0, 50, 50}, 21, 21, -1, true, {}},
+      // Rows: the module width by the width, the rows as tall as the height then allows
+      {{0, 0, 200, 100}, 90, 5, 2, false, {10, 5, 2, 18}},
+      // 2-dot modules would leave 1-dot rows: 1-dot modules and 2-dot rows instead
+      {{0, 0, 200, 14}, 90, 5, 2, false, {55, 2, 1, 2}},
+      {{0, 0, 200, 8}, 90, 5, 2, false, {}},
+  };
+  for (const Case& c : cases) {
+    const ModuleGridLayout got = c.square ? FitSquareModules(c.frame, c.cols, c.rows, c.quiet)
+                                          : FitRowModules(c.frame, c.cols, c.rows, c.quiet);
+    EXPECT_EQ(got, c.layout) << c.cols << "x" << c.rows << " in " << c.frame.Left << ","
+                             << c.frame.Top << "," << c.frame.Right << "," << c.frame.Bottom;
+    EXPECT_EQ(got.fits(), c.layout.moduleWidth > 0);
+  }
+}
+
 }  // namespace
 }  // namespace corvantile

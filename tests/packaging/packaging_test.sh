@@ -174,6 +174,21 @@ control() { dpkg-deb -f "$(deb "$1" "${package_arch[$1]:-}")" Depends; }
 for needed in libc6 libqt6core6 libqt6widgets6 libcups2; do
   expect_contains "Depends of libcorvantile1 (dpkg-shlibdeps)" "$needed" "$(control libcorvantile1)"
 done
+# Every shared library the packaged libraries need comes with a dependency on a package that
+# holds it (libzint's for the two-dimensional symbols, say).
+dpkg-deb -x "$(deb libcorvantile1)" "$tmp/files-runtime"
+for library in "$tmp/files-runtime/usr/$libdir"/libcorvantile*.so.1; do
+  for soname in $(readelf -d "$library" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    case "$soname" in libcorvantile*) continue ;; esac
+    owners=$(dpkg -S "*/$soname" 2>/dev/null | sed 's/[:,].*//' | sort -u)
+    [ -n "$owners" ] || fail "no installed package holds $soname, which $(basename "$library") needs"
+    declared=false
+    for owner in $owners; do
+      case "$(control libcorvantile1)" in *"$owner "* | *"$owner" | *"$owner,"*) declared=true ;; esac
+    done
+    $declared || fail "Depends of libcorvantile1 names none of $owners, which hold $soname"
+  done
+done
 expect_contains "Depends of quendrik" "libcorvantile1 (= $release)" "$(control quendrik)"
 expect_contains "Depends of quendrik (dpkg-shlibdeps)" "libqt6core6" "$(control quendrik)"
 expect_contains "Depends of libcorvantile-dev" "libcorvantile1 (= $release)" \

@@ -65,8 +65,7 @@ void TCustomEAN::SetTypBarCode(TTypBarCode type) {
 
 void TCustomEAN::SetAngle(int degrees) {
   if (degrees == angle_) return;
-  // Truncating division and a remainder with the dividend's sign.
-  angle_ = degrees / 90 * 90 % 360;
+  angle_ = QuarterTurnAngle(degrees);
   RequestRepaint();
 }
 

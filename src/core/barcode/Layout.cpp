@@ -1,5 +1,6 @@
 #include "core/barcode/Layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -47,6 +48,10 @@ void ScaleMark(int& mark, int factor) {
 }
 
 }  // namespace
+
+int QuarterTurnAngle(int degrees) {
+  return degrees / 90 * 90 % 360;
+}
 
 TBarcodePoint BoxCentre(const TBarcodeBox& box) {
   return {(box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2};
@@ -149,6 +154,59 @@ StretchedPattern StretchPattern(const ModulePattern& pattern, int64_t width, boo
     }
   }
   return result;
+}
+
+namespace {
+
+// The symbol of the given dots centred in the frame's span from `low` over `span` dots.
+int64_t Centred(int64_t low, int64_t span, int64_t dots) {
+  return low + (span - dots) / 2;
+}
+
+ModuleGridLayout Placed(const TBarcodeBox& frame, int64_t cols, int64_t rows, int64_t width,
+                        int64_t height) {
+  ModuleGridLayout layout;
+  layout.moduleWidth = width;
+  layout.rowHeight = height;
+  layout.left =
+      Centred(std::min(frame.Left, frame.Right), std::abs(frame.Right - frame.Left), cols * width);
+  layout.top =
+      Centred(std::min(frame.Top, frame.Bottom), std::abs(frame.Bottom - frame.Top), rows * height);
+  return layout;
+}
+
+// Modules across a span with the quiet zone on both sides; nothing fits a symbol without modules
+// or a negative quiet zone.
+int64_t Across(int64_t modules, int64_t quiet) {
+  if (modules <= 0 || quiet < 0 || quiet > kMaxCoordinate / 4 || modules > kMaxCoordinate / 4)
+    return 0;
+  return modules + 2 * quiet;
+}
+
+}  // namespace
+
+ModuleGridLayout FitSquareModules(const TBarcodeBox& frame, int64_t cols, int64_t rows,
+                                  int64_t quiet) {
+  const int64_t across = Across(cols, quiet), down = Across(rows, quiet);
+  if (across == 0 || down == 0) return {};
+  const int64_t w = Checked(std::abs(Checked(frame.Right - frame.Left)));
+  const int64_t h = Checked(std::abs(Checked(frame.Bottom - frame.Top)));
+  const int64_t module = std::min(w / across, h / down);
+  if (module <= 0) return {};
+  return Placed(frame, cols, rows, module, module);
+}
+
+ModuleGridLayout FitRowModules(const TBarcodeBox& frame, int64_t cols, int64_t rows,
+                               int64_t quiet) {
+  const int64_t across = Across(cols, quiet), down = Across(rows, quiet);
+  if (across == 0 || down == 0) return {};
+  const int64_t w = Checked(std::abs(Checked(frame.Right - frame.Left)));
+  const int64_t h = Checked(std::abs(Checked(frame.Bottom - frame.Top)));
+  // Rows at least one module tall: the height holds rows + 2 quiet modules of the module width.
+  const int64_t module = std::min(w / across, h / down);
+  if (module <= 0) return {};
+  const int64_t rowHeight = (h - 2 * quiet * module) / rows;
+  return Placed(frame, cols, rows, module, rowHeight);
 }
 
 }  // namespace corvantile

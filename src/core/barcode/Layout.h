@@ -1,6 +1,6 @@
-// Geometry of a linear symbol before it reaches a canvas: the rectangle it is laid out in, the
-// scaling of a module pattern to pixel columns and the turn of laid-out points about the centre.
-// Pure arithmetic, shared by the linear painter and the two-dimensional one.
+// Geometry of a symbol before it reaches a canvas: the rectangle it is laid out in, the scaling
+// of a module pattern to pixel columns, the whole-dot module grids of two-dimensional symbols and
+// the turn of laid-out points about the centre. Pure arithmetic, shared by the painters.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,10 @@ struct TBarcodePoint {
   friend bool operator==(const TBarcodePoint&, const TBarcodePoint&) = default;
 };
 
+// The angle barcodes are turned by: whole quarter turns, degrees div 90 * 90 mod 360 with
+// truncating division and the dividend's sign kept (-450 gives -90, 100 gives 90).
+int QuarterTurnAngle(int degrees);
+
 // (left + right) div 2 and (top + bottom) div 2, truncating towards zero.
 TBarcodePoint BoxCentre(const TBarcodeBox& box);
 
@@ -46,5 +50,28 @@ struct StretchedPattern {
 // marks multiplied by the same factor. Security off: exactly `width` columns by error
 // accumulation, each mark moved to the column where its module begins.
 StretchedPattern StretchPattern(const ModulePattern& pattern, int64_t width, bool security);
+
+// A symbol of rows x cols modules laid out with whole dots in a frame (the fitted rectangle,
+// before the turn): its first module's corner, the module width and the row height in dots.
+// Both are 0 when the frame has no room for one dot a module and the quiet zone.
+struct ModuleGridLayout {
+  int64_t left = 0;
+  int64_t top = 0;
+  int64_t moduleWidth = 0;
+  int64_t rowHeight = 0;
+  bool fits() const { return moduleWidth > 0 && rowHeight > 0; }
+  friend bool operator==(const ModuleGridLayout&, const ModuleGridLayout&) = default;
+};
+
+// Square modules of the largest whole number of dots for which the symbol and a quiet zone of
+// `quiet` modules on every side fit the frame; the symbol centred in it (an odd dot left over
+// goes to the right and bottom). Frames with their corners exchanged count by their size.
+ModuleGridLayout FitSquareModules(const TBarcodeBox& frame, int64_t cols, int64_t rows,
+                                  int64_t quiet);
+
+// Stacked rows (PDF417): the widest whole-dot module for which the rows, each at least one module
+// tall, and a quiet zone of `quiet` modules on every side fit the frame, then the tallest whole-
+// dot rows that fill the height left; centred as FitSquareModules centres.
+ModuleGridLayout FitRowModules(const TBarcodeBox& frame, int64_t cols, int64_t rows, int64_t quiet);
 
 }  // namespace corvantile

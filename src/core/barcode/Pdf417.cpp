@@ -1,5 +1,6 @@
 #include "core/barcode/Pdf417.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -261,7 +262,7 @@ std::vector<int> NumericCodewords(std::string_view value) {
 
 // Data, level and grid before the error correction is computed.
 Pdf417Codewords Plan(std::string_view value, int cols, int rows,
-                     psPDF417ErrorCorrection securityLevel, psPDF417Mode mode) {
+                     psPDF417ErrorCorrection securityLevel, psPDF417Mode mode, int minRows) {
   CheckMode(mode);
   CheckSecurityLevel(securityLevel);
   CheckPdf417Value(value, mode);
@@ -280,9 +281,10 @@ Pdf417Codewords Plan(std::string_view value, int cols, int rows,
   const std::int64_t unpadded = n + k;
   std::int64_t total = 0;
   if (cols > 0) {
-    total = (unpadded + cols - 1) / cols * cols;
+    total = std::max((unpadded + cols - 1) / cols, std::int64_t{minRows}) * cols;
     p.cols = cols;
   } else {
+    rows = std::max(rows, minRows);
     total = (unpadded + rows - 1) / rows * rows;
     p.rows = rows;
   }
@@ -464,8 +466,9 @@ int Pdf417AutoLevel(int n) {
 }
 
 Pdf417Codewords BuildPdf417Codewords(std::string_view value, int cols, int rows,
-                                     psPDF417ErrorCorrection securityLevel, psPDF417Mode mode) {
-  Pdf417Codewords p = Plan(value, cols, rows, securityLevel, mode);
+                                     psPDF417ErrorCorrection securityLevel, psPDF417Mode mode,
+                                     int minRows) {
+  Pdf417Codewords p = Plan(value, cols, rows, securityLevel, mode, minRows);
   const std::vector<int> ec = Pdf417ErrorCorrection(p.codewords, p.level);
   p.codewords.insert(p.codewords.end(), ec.begin(), ec.end());
   return p;
@@ -505,8 +508,8 @@ std::string Pdf417CodewordModules(int codeword, int cluster) {
 
 std::vector<std::string> EncodeRows(std::string_view value, int& cols, int& rows,
                                     psPDF417ErrorCorrection securityLevel, psPDF417Mode mode,
-                                    bool truncated) {
-  const Pdf417Codewords p = BuildPdf417Codewords(value, cols, rows, securityLevel, mode);
+                                    bool truncated, int minRows) {
+  const Pdf417Codewords p = BuildPdf417Codewords(value, cols, rows, securityLevel, mode, minRows);
   cols = p.cols;
   rows = p.rows;
   std::vector<std::string> out;
@@ -541,7 +544,7 @@ std::vector<std::string> EncodeRows(std::string_view value, const Pdf417Settings
 
 int SymbolWidth(std::string_view value, int cols, int rows, psPDF417ErrorCorrection securityLevel,
                 psPDF417Mode mode, bool truncated) {
-  return RowWidth(Plan(value, cols, rows, securityLevel, mode).cols, truncated);
+  return RowWidth(Plan(value, cols, rows, securityLevel, mode, 1).cols, truncated);
 }
 
 int SymbolWidth(std::string_view value, const Pdf417Settings& settings) {

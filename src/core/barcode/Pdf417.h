@@ -132,9 +132,11 @@ struct Pdf417Codewords {
 // Checks the value, compacts it, settles the level and the grid, pads and appends the error
 // correction. Throws Pdf417CharFailure, or BarcodeRangeFailure when the symbol does not fit
 // the sequence's room, or the length descriptor or a row indicator exceeds the largest
-// codeword (928).
+// codeword (928). A grid of fewer than `minRows` rows gets that many rows of its columns (rows
+// asked for are raised to it), the room padded.
 Pdf417Codewords BuildPdf417Codewords(std::string_view value, int cols, int rows,
-                                     psPDF417ErrorCorrection securityLevel, psPDF417Mode mode);
+                                     psPDF417ErrorCorrection securityLevel, psPDF417Mode mode,
+                                     int minRows = 1);
 
 // Left and right row indicator codewords of row r (from 0).
 struct Pdf417RowIndicators {
@@ -150,7 +152,7 @@ std::string Pdf417CodewordModules(int codeword, int cluster);
 // Rows are the wanted grid on entry and the grid used on return.
 std::vector<std::string> EncodeRows(std::string_view value, int& cols, int& rows,
                                     psPDF417ErrorCorrection securityLevel, psPDF417Mode mode,
-                                    bool truncated);
+                                    bool truncated, int minRows = 1);
 std::vector<std::string> EncodeRows(std::string_view value, const Pdf417Settings& settings);
 
 // Modules in one row: 17 x columns + 69, or + 35 when truncated. Fails as EncodeRows does.

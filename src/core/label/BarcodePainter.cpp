@@ -106,8 +106,8 @@ struct Frame {
 // Drawing in the laid-out frame with every point turned about the box's centre.
 class TurnedPainter {
  protected:
-  TurnedPainter(TCustomEAN& ean, Canvas& canvas, TBarcodePoint centre)
-      : ean_(ean), canvas_(canvas), centre_(centre), angle_(ean.Angle()) {}
+  TurnedPainter(Canvas& canvas, TBarcodePoint centre, int angle)
+      : canvas_(canvas), centre_(centre), angle_(angle) {}
 
   Point Turned(int64_t x, int64_t y) const {
     TBarcodePoint p = RotatePoint({x, y}, centre_, angle_);
@@ -132,8 +132,13 @@ class TurnedPainter {
          Point{ToCoordinate(c.X), ToCoordinate(c.Y)},
          level ? Point{first.x, ToCoordinate(c.Y)} : Point{ToCoordinate(c.X), first.y}});
   }
+  // The refusal mark over the turned frame, which for quarter turns is again upright.
+  void MarkRefused(const TBarcodeBox& f) {
+    const Point a = Turned(f.Left, f.Top), b = Turned(f.Right, f.Bottom);
+    canvas_.hatchRect(Rect{a.x, a.y, b.x, b.y}.normalized(), ToColor(kRefusalColor),
+                      record::HatchStyle::DiagCross);
+  }
 
-  TCustomEAN& ean_;
   Canvas& canvas_;
   TBarcodePoint centre_;
   int angle_;
@@ -142,7 +147,7 @@ class TurnedPainter {
 class LinearPainter : TurnedPainter {
  public:
   LinearPainter(TCustomEAN& ean, Canvas& canvas, TBarcodePoint centre)
-      : TurnedPainter(ean, canvas, centre) {}
+      : TurnedPainter(canvas, centre, ean.Angle()), ean_(ean) {}
 
   void Paint(const TBarcodeBox& fitted);
 
@@ -196,6 +201,7 @@ class LinearPainter : TurnedPainter {
     TextAt(f.L + s + ((int64_t{e} - s) - TextWidth(text)) / 2, y, text);
   }
 
+  TCustomEAN& ean_;
   TBarcodeFont font_;
   std::optional<Face> face_;
   int64_t textHeight_ = 0;
@@ -223,13 +229,7 @@ void LinearPainter::Paint(const TBarcodeBox& fitted) {
     pattern = std::move(stretched.pattern);
   }
 
-  if (pattern.modules.empty()) {
-    // The mark covers the turned rectangle, which for quarter turns is again upright.
-    const Point a = Turned(f.L, f.T), b = Turned(f.R, f.B);
-    canvas_.hatchRect(Rect{a.x, a.y, b.x, b.y}.normalized(), ToColor(kRefusalColor),
-                      record::HatchStyle::DiagCross);
-    return;
-  }
+  if (pattern.modules.empty()) return MarkRefused(fitted);
   if (!ean_.Transparent()) FillTurned(f.L, f.T, f.R, f.B, ean_.BackgroundColor());
   ean_.SetPaintedPattern(pattern.modules);
 
@@ -375,7 +375,7 @@ namespace {
 class Pdf417Painter : TurnedPainter {
  public:
   Pdf417Painter(TCustomEAN& ean, Canvas& canvas, TBarcodePoint centre)
-      : TurnedPainter(ean, canvas, centre) {}
+      : TurnedPainter(canvas, centre, ean.Angle()), ean_(ean) {}
 
   void Paint(const TBarcodeBox& f) {
     ean_.SetPaintResult(erOK);
@@ -480,9 +480,147 @@ class Pdf417Painter : TurnedPainter {
     if (!word.empty()) words.push_back(std::move(word));
     return words;
   }
+
+  TCustomEAN& ean_;
+};
+
+std::string_view Pdf417ModeName(psPDF417Mode mode) {
+  switch (mode) {
+    case psPDF417Alphanumeric:
+      return "Alphanumeric";
+    case psPDF417Binary:
+      return "Binary";
+    case psPDF417BinaryHex:
+      return "BinaryHex";
+    case psPDF417Numeric:
+      return "Numeric";
+    case psPDF417AutoCode:
+      return "AutoCode";
+  }
+  return "?";
+}
+
+// The encoder's own text carries the byte as it is; this one names the character.
+std::string Pdf417CharReason(const Pdf417CharFailure& failure, psPDF417Mode mode) {
+  const char byte = failure.Byte();
+  const auto code = static_cast<unsigned char>(byte);
+  const std::string character =
+      code < 0x20 || code == 0x7F
+          ? "the control character " + std::to_string(code)
+          : "the character \"" + Cp1251ToUtf8(std::string_view(&byte, 1)) + "\"";
+  return "PDF417 mode " + std::string(Pdf417ModeName(mode)) + " does not take " + character +
+         " at position " + std::to_string(failure.Position());
+}
+
+// Rows of modules ('1' dark) with whole-dot modules, laid out in the fitted frame and turned
+// about the box's centre: one rectangle for every run of dark modules in a row.
+class GridPainter : TurnedPainter {
+ public:
+  GridPainter(Canvas& canvas, const Rect& box, int angle)
+      : TurnedPainter(canvas, BoxCentre(BoxOf(box)), QuarterTurnAngle(angle)),
+        fitted_(FitRectangle(BoxOf(box), angle_)) {}
+
+  // Lays the rows out; the reason in words when the box has no room for them.
+  std::string Fit(const std::vector<std::string>& rows, int64_t quiet, ModuleShape shape) {
+    const int64_t cols = rows.empty() ? 0 : static_cast<int64_t>(rows.front().size());
+    const int64_t n = static_cast<int64_t>(rows.size());
+    layout_ = shape == ModuleShape::Square ? FitSquareModules(fitted_, cols, n, quiet)
+                                           : FitRowModules(fitted_, cols, n, quiet);
+    if (layout_.fits()) return {};
+    // Both layouts need a dot for every module and quiet-zone module across and down.
+    return "The box is too small for one dot a module: " + std::to_string(cols) + " x " +
+           std::to_string(n) + " modules with a quiet zone of " + std::to_string(quiet) +
+           " modules need " + std::to_string(cols + 2 * quiet) + " x " +
+           std::to_string(n + 2 * quiet) + " dots, the box has " +
+           std::to_string(fitted_.Right - fitted_.Left) + " x " +
+           std::to_string(fitted_.Bottom - fitted_.Top);
+  }
+  void Background(TColor color) {
+    FillTurned(fitted_.Left, fitted_.Top, fitted_.Right, fitted_.Bottom, color);
+  }
+  void Paint(const std::vector<std::string>& rows, TColor color) {
+    size_t runs = 0;
+    for (const std::string& row : rows)
+      for (size_t x = 0; x < row.size(); ++x)
+        runs += row[x] == kBar && (x == 0 || row[x - 1] != kBar);
+    canvas_.reserve(runs);
+    const ModuleGridLayout& g = layout_;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const std::string& row = rows[r];
+      const int64_t top = g.top + static_cast<int64_t>(r) * g.rowHeight;
+      for (size_t x = 0; x < row.size();) {
+        if (row[x] != kBar) {
+          ++x;
+          continue;
+        }
+        size_t end = x;
+        while (end < row.size() && row[end] == kBar)
+          ++end;
+        FillTurned(g.left + static_cast<int64_t>(x) * g.moduleWidth, top,
+                   g.left + static_cast<int64_t>(end) * g.moduleWidth, top + g.rowHeight, color);
+        x = end;
+      }
+    }
+  }
+  void Refuse() { MarkRefused(fitted_); }
+
+ private:
+  static TBarcodeBox BoxOf(const Rect& box) { return {box.left, box.top, box.right, box.bottom}; }
+
+  TBarcodeBox fitted_;
+  ModuleGridLayout layout_;
 };
 
 }  // namespace
+
+void PaintRefusalMark(Canvas& canvas, const Rect& box, int angle) {
+  GridPainter(canvas, box, angle).Refuse();
+}
+
+std::string PaintModuleGrid(Canvas& canvas, const Rect& box, int angle,
+                            const std::vector<std::string>& rows, int64_t quiet, ModuleShape shape,
+                            TColor color) {
+  GridPainter painter(canvas, box, angle);
+  std::string reason = painter.Fit(rows, quiet, shape);
+  if (!reason.empty()) {
+    painter.Refuse();
+    return reason;
+  }
+  painter.Paint(rows, color);
+  return {};
+}
+
+std::string PaintPdf417WholeDots(TCustomEAN& barcode, Canvas& canvas, const Rect& box,
+                                 int minRows) {
+  if (barcode.BarCode().empty()) return {};
+  barcode.SetPaintResult(erOK);
+  GridPainter painter(canvas, box, barcode.Angle());
+  const Pdf417Settings& settings = barcode.PDF417().Settings();
+  std::vector<std::string> rows;
+  std::string reason;
+  try {
+    int cols = settings.Cols, rowCount = settings.Rows;
+    rows = EncodeRows(barcode.BarCode(), cols, rowCount, settings.SecurityLevel, settings.Mode,
+                      settings.Truncated, minRows);
+  } catch (const Pdf417CharFailure& failure) {
+    reason = Pdf417CharReason(failure, settings.Mode);
+  } catch (const BarcodeRangeFailure& failure) {
+    reason = failure.what();
+  }
+  if (reason.empty()) {
+    reason = painter.Fit(rows, kPdf417QuietZone, ModuleShape::Rows);
+    if (!reason.empty()) barcode.SetPaintResult(erSmallPaintBox);
+  }
+  if (!reason.empty()) {
+    painter.Refuse();
+    return reason;
+  }
+  if (!barcode.Transparent()) painter.Background(barcode.BackgroundColor());
+  painter.Paint(rows, barcode.LinesColor());
+  const TBarcodeBox b{box.left, box.top, box.right, box.bottom};
+  if (barcode.OnPaint) barcode.OnPaint(barcode, b, barcode.BarCode());
+  return {};
+}
 
 void PaintToCanvas(TCustomEAN& barcode, Canvas& canvas, const Rect& box) {
   if (barcode.BarCode().empty()) return;

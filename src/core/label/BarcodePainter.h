@@ -1,8 +1,13 @@
 // The linear barcode painter: lays a component's module pattern out in a rectangle of a canvas,
 // with bars, background, human-readable text, captions, bearer bars and horizontal lines,
-// turned by the component's quarter-turn angle. Text is measured with Qt's font metrics, which
+// turned by the component's quarter-turn angle; and the painters of module grids with whole-dot
+// modules (two-dimensional symbols). Text is measured with Qt's font metrics, which
 // is why the painter lives here and not beside the Qt-free encoders.
 #pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/barcode/BarcodeComponent.h"
 #include "core/graphics/Canvas.h"
@@ -14,6 +19,37 @@ namespace corvantile {
 // narrow for the pattern draws the refusal mark and leaves the reason in LastPaintError.
 // Encoder failures, coordinates beyond 32 bits and widths beyond kMaxBarcodeWidth throw.
 void PaintToCanvas(TCustomEAN& barcode, Canvas& canvas, const Rect& box);
+
+// The refusal mark PaintToCanvas draws over a box for a barcode turned by `angle` degrees
+// (taken in quarter turns as QuarterTurnAngle takes it).
+void PaintRefusalMark(Canvas& canvas, const Rect& box, int angle);
+
+enum class ModuleShape {
+  Square,  // square modules, as FitSquareModules lays them out
+  Rows,    // stacked rows, as FitRowModules lays them out
+};
+
+// Module rows ('1' dark, all of one width) painted with whole dots: laid out in the rectangle
+// PaintToCanvas fits into `box` for `angle` (quarter turns as QuarterTurnAngle takes them) with
+// a quiet zone of `quiet` modules on every side, and turned as PaintToCanvas turns, one filled
+// rectangle of `color` for every run of dark modules in a row. A box without room for one dot a
+// module draws the refusal mark instead and returns the reason in words; empty when drawn.
+// Coordinates beyond 32 bits throw RangeFailure.
+std::string PaintModuleGrid(Canvas& canvas, const Rect& box, int angle,
+                            const std::vector<std::string>& rows, int64_t quiet, ModuleShape shape,
+                            TColor color);
+
+// The quiet zone PaintPdf417WholeDots keeps inside the box, in modules.
+inline constexpr int64_t kPdf417QuietZone = 2;
+
+// The component's PDF417 symbol with whole dots, beside PaintToCanvas's stretched rows: the rows
+// EncodeRows makes from the value and the PDF417 settings, at least `minRows` of them, painted by
+// PaintModuleGrid (ModuleShape::Rows, a quiet zone of kPdf417QuietZone) in the lines colour on
+// the background unless transparent, turned by the component's angle; then OnPaint fires. An
+// empty value draws nothing. A value the encoder refuses, or a box too small (the paint result is
+// then erSmallPaintBox), draws the refusal mark and returns the reason in words; empty when the
+// symbol is drawn.
+std::string PaintPdf417WholeDots(TCustomEAN& barcode, Canvas& canvas, const Rect& box, int minRows);
 
 // Widest symbol, in canvas units, that is laid out; a wider one is refused as a lack of memory
 // instead of building a pattern of that many columns.
