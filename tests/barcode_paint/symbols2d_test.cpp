@@ -535,6 +535,53 @@ TEST(Symbols2D, Pdf417TakesWholeDotsAndAtLeastThreeRows) {
   }
 }
 
+// Without columns or rows the grid is chosen for the box: the widest modules any column count
+// gets there, the symbol still read back. The settings' own grid (20 columns) would refuse the
+// narrow boxes.
+TEST(Symbols2D, Pdf417WithoutAGridTakesTheWidestModulesTheBoxAllows) {
+  struct Case {
+    const char* what;
+    std::u16string value;
+    Rect mm;
+  };
+  const Case cases[] = {
+      {"short value, small square box", u"HELLO", {2, 2, 32, 28}},
+      {"long value, wide flat box",
+       u"SHIP-2026-000042 WEIGHT 12.5 KG DEST MURMANSK",
+       {2, 2, 98, 26}},
+      {"long value, tall narrow box",
+       u"SHIP-2026-000042 WEIGHT 12.5 KG DEST MURMANSK",
+       {2, 2, 30, 98}},
+  };
+  TempDir dir;
+  const std::string bmp = dir.file("label.bmp");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto draw = [&](Picture& label, int cols) {
+      BeginLabelPicture(label, 100, 100);
+      Pdf417Args args;
+      args.left = c.mm.left, args.top = c.mm.top, args.right = c.mm.right,
+      args.bottom = c.mm.bottom;
+      args.value = c.value;
+      args.cols = cols;
+      return DrawPdf417OnLabel(label, args);
+    };
+    Picture automatic;
+    ASSERT_EQ(draw(automatic, 0), "");
+    const int chosen = ModuleDots(automatic, 0, false);
+    int widest = 0;
+    for (int cols = 1; cols <= 30; ++cols) {
+      Picture label;
+      if (draw(label, cols).empty()) widest = std::max(widest, ModuleDots(label, 0, false));
+    }
+    EXPECT_EQ(chosen, widest);
+    SaveLabelPicture(automatic, bmp);
+    const std::vector<testing::Decoded> found = DecodeFileWithZXing(bmp, "PDF417");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].text, Utf16ToUtf8(c.value));
+  }
+}
+
 // ---- Refusals ----
 
 // zint's error text for the same symbol: what its command line writes for the input.

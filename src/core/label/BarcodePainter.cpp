@@ -535,6 +535,11 @@ class GridPainter : TurnedPainter {
            std::to_string(fitted_.Right - fitted_.Left) + " x " +
            std::to_string(fitted_.Bottom - fitted_.Top);
   }
+  // The module width and row height the rows would get, without laying them out.
+  ModuleGridLayout Trial(const std::vector<std::string>& rows, int64_t quiet) const {
+    const int64_t cols = rows.empty() ? 0 : static_cast<int64_t>(rows.front().size());
+    return FitRowModules(fitted_, cols, static_cast<int64_t>(rows.size()), quiet);
+  }
   void Background(TColor color) {
     FillTurned(fitted_.Left, fitted_.Top, fitted_.Right, fitted_.Bottom, color);
   }
@@ -599,9 +604,33 @@ std::string PaintPdf417WholeDots(TCustomEAN& barcode, Canvas& canvas, const Rect
   std::vector<std::string> rows;
   std::string reason;
   try {
-    int cols = settings.Cols, rowCount = settings.Rows;
-    rows = EncodeRows(barcode.BarCode(), cols, rowCount, settings.SecurityLevel, settings.Mode,
-                      settings.Truncated, minRows);
+    const auto encode = [&](int cols, int rowCount) {
+      return EncodeRows(barcode.BarCode(), cols, rowCount, settings.SecurityLevel, settings.Mode,
+                        settings.Truncated, minRows);
+    };
+    // With neither columns nor rows given, the grid is the one that gets the widest modules in
+    // the box, then the tallest rows, then the fewest columns; with none fitting, the settings'
+    // own grid, whose refusal tells the size it needs.
+    if (settings.Cols <= 0 && settings.Rows <= 0) {
+      ModuleGridLayout best;
+      for (int cols = 1; cols <= kPdf417MaxDataColumns; ++cols) {
+        std::vector<std::string> trial;
+        try {
+          trial = encode(cols, 0);
+        } catch (const BarcodeRangeFailure&) {
+          continue;  // too many rows for so few columns
+        }
+        if (trial.size() > static_cast<size_t>(kPdf417MaxRows)) continue;
+        const ModuleGridLayout fit = painter.Trial(trial, kPdf417QuietZone);
+        if (fit.fits() &&
+            (fit.moduleWidth > best.moduleWidth ||
+             (fit.moduleWidth == best.moduleWidth && fit.rowHeight > best.rowHeight))) {
+          best = fit;
+          rows = std::move(trial);
+        }
+      }
+    }
+    if (rows.empty()) rows = encode(settings.Cols, settings.Rows);
   } catch (const Pdf417CharFailure& failure) {
     reason = Pdf417CharReason(failure, settings.Mode);
   } catch (const BarcodeRangeFailure& failure) {
