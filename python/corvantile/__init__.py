@@ -171,22 +171,28 @@ class _Server(_ole.Library):
             self.VariantClear(byref(text))
 
 
+_INTERFACE = re.compile(r"\binterface\s+(\w+)\s*:\s*\w+\s*\{(.*?)\}\s*;", re.S)
+_MEMBER = re.compile(r"\[([^\[\]]*)\]\s*HRESULT\s+(?:\w+\s+)?(\w+)\s*\(([^)]*)\)")
+
+
 def _members(idl):
-    """From the type library's text: for each DISPID "property", "method" (returning nothing) or
-    "function" (a method with a result), and the member names."""
+    """From the type library's text: for each DISPID of every interface it describes (ILabelImage
+    and ILabelImage2, which derives from it and adds members; the object's IDispatch answers for
+    both) "property", "method" (returning nothing) or "function" (a method with a result), and the
+    member names."""
     kinds = {}
     names = set()
-    pattern = r"\[([^\[\]]*)\]\s*HRESULT\s+(?:\w+\s+)?(\w+)\s*\(([^)]*)\)"
-    for attributes, name, params in re.findall(pattern, (idl or b"").decode("utf-8", "replace")):
-        m = re.search(r"\bid\((0x[0-9A-Fa-f]+|-?\d+)\)", attributes)
-        if m is None:
-            continue
-        dispid = _ole.hresult(int(m.group(1), 0))
-        if re.search(r"\bprop(get|put|putref)\b", attributes):
-            kinds[dispid] = "property"
-        elif dispid not in kinds:
-            kinds[dispid] = "function" if re.search(r"\bretval\b", params) else "method"
-        names.add(name)
+    for _, body in _INTERFACE.findall((idl or b"").decode("utf-8", "replace")):
+        for attributes, name, params in _MEMBER.findall(body):
+            m = re.search(r"\bid\((0x[0-9A-Fa-f]+|-?\d+)\)", attributes)
+            if m is None:
+                continue
+            dispid = _ole.hresult(int(m.group(1), 0))
+            if re.search(r"\bprop(get|put|putref)\b", attributes):
+                kinds[dispid] = "property"
+            elif dispid not in kinds:
+                kinds[dispid] = "function" if re.search(r"\bretval\b", params) else "method"
+            names.add(name)
     return kinds, sorted(names)
 
 

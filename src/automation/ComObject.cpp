@@ -38,8 +38,10 @@ LabelImageObject::~LabelImageObject() {
 
 HRESULT LabelImageObject::QueryInterface(REFIID riid, void** object) {
   if (object == nullptr) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_ILabelImage) {
-    *object = static_cast<ILabelImage*>(this);
+  // One pointer for all of them: ILabelImage2's function table begins with ILabelImage's.
+  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_ILabelImage ||
+      riid == IID_ILabelImage2) {
+    *object = static_cast<ILabelImage2*>(this);
   } else if (riid == IID_ISupportErrorInfo) {
     *object = static_cast<ISupportErrorInfo*>(this);
   } else {
@@ -61,7 +63,7 @@ ULONG LabelImageObject::Release() {
 }
 
 HRESULT LabelImageObject::InterfaceSupportsErrorInfo(REFIID riid) {
-  return riid == IID_ILabelImage ? S_OK : S_FALSE;
+  return riid == IID_ILabelImage || riid == IID_ILabelImage2 ? S_OK : S_FALSE;
 }
 
 HRESULT LabelImageObject::GetTypeInfoCount(uint32_t* count) {

@@ -1,5 +1,5 @@
-// The COM object a host receives: it implements ILabelImage over a TLabelImage, counts its
-// references and answers late-bound calls through the member table.
+// The COM object a host receives: it implements ILabelImage2, and with it ILabelImage, over a
+// TLabelImage, counts its references and answers late-bound calls through the member table.
 #pragma once
 
 #include <atomic>
@@ -15,7 +15,7 @@
 
 namespace corvantile {
 
-class LabelImageObject final : public ILabelImage, public ISupportErrorInfo {
+class LabelImageObject final : public ILabelImage2, public ISupportErrorInfo {
  public:
   // Creates an object and hands out the interface asked for (the caller owns one reference).
   static HRESULT Create(REFIID riid, void** object);
@@ -33,8 +33,8 @@ class LabelImageObject final : public ILabelImage, public ISupportErrorInfo {
   HRESULT Invoke(DISPID member, REFIID riid, LCID lcid, uint16_t flags, DISPPARAMS* params,
                  VARIANT* result, EXCEPINFO* exception, uint32_t* argumentError) override;
 
-  // ILabelImage, written from the member table by corvantile_make_interface: each function goes
-  // to the label object's function of the same name.
+  // ILabelImage and ILabelImage2, written from the member table by corvantile_make_interface:
+  // each function goes to the label object's function of the same name.
 #include "automation/ComObjectMembers.inc"
 
  private:
@@ -45,7 +45,7 @@ class LabelImageObject final : public ILabelImage, public ISupportErrorInfo {
   // object's function Fn; strings go as views. Both functions must fit the row.
   template <std::size_t Row, auto Fn, class... A>
   HRESULT Forward(A... args) {
-    static_assert(HasShape<A...>(kMembers[Row]), "an ILabelImage function does not fit its row");
+    static_assert(HasShape<A...>(kMembers[Row]), "an interface function does not fit its row");
     static_assert(HasShape(Fn, kMembers[Row]), "a TLabelImage function does not fit its row");
     return ((*label_).*Fn)(Pass(args)...);
   }

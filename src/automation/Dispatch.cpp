@@ -33,27 +33,38 @@ VARIANT In<VARIANT>(const VARIANT& v) {
   return v;
 }
 
-using Invoker = HRESULT (*)(ILabelImage&, Variant* args, VARIANT* result);
+// Every function of both interfaces is reached through the derived one.
+using Invoker = HRESULT (*)(ILabelImage2&, Variant* args, VARIANT* result);
 
 template <auto Fn>
 struct Thunk;
 
-template <class... A, HRESULT (ILabelImage::*Fn)(A...)>
+template <class C, class... A, HRESULT (C::*Fn)(A...)>
 struct Thunk<Fn> {
-  static HRESULT Invoke(ILabelImage& object, Variant* args, VARIANT* result) {
+  static_assert(std::is_base_of_v<C, ILabelImage2>);
+  static HRESULT Invoke(ILabelImage2& object, Variant* args, VARIANT* result) {
     return Call(object, args, result, std::index_sequence_for<A...>{});
   }
 
  private:
   template <size_t... I>
-  static HRESULT Call(ILabelImage& object, [[maybe_unused]] Variant* args,
-                      [[maybe_unused]] VARIANT* result, std::index_sequence<I...>) {
+  static HRESULT Call(C& object, [[maybe_unused]] Variant* args, [[maybe_unused]] VARIANT* result,
+                      std::index_sequence<I...>) {
     if constexpr ((ArgShape<A>::kOut || ...)) {
       using Out = std::remove_pointer_t<std::tuple_element_t<0, std::tuple<A...>>>;
       if constexpr (std::is_same_v<Out, int32_t>) {
         int32_t value = 0;
         HRESULT hr = (object.*Fn)(&value);
         if (SUCCEEDED(hr) && result != nullptr) *result = Variant(value).release();
+        return hr;
+      } else if constexpr (std::is_same_v<Out, BSTR>) {
+        BSTR text = nullptr;
+        HRESULT hr = (object.*Fn)(&text);
+        Bstr owned = Bstr::Adopt(text);  // freed here unless it becomes the result
+        if (SUCCEEDED(hr) && result != nullptr) {
+          result->vt = VT_BSTR;
+          result->bstrVal = owned.release();
+        }
         return hr;
       } else {
         Variant value;
@@ -187,7 +198,7 @@ HRESULT IdsOfNames(OLECHAR** names, uint32_t count, DISPID* dispids) {
   return hr;
 }
 
-HRESULT InvokeMember(ILabelImage& object, DISPID member, uint16_t flags, DISPPARAMS* params,
+HRESULT InvokeMember(ILabelImage2& object, DISPID member, uint16_t flags, DISPPARAMS* params,
                      VARIANT* result, EXCEPINFO* exception, uint32_t* argumentError) {
   if (params == nullptr) return E_INVALIDARG;
   auto index = FindMember(member, flags);

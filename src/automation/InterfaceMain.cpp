@@ -1,11 +1,12 @@
-// Writes the C++ side of ILabelImage from the member table, one function for each row in its
-// order:
+// Writes the C++ side of ILabelImage and ILabelImage2 from the member table, one function for each
+// row in its order:
 //   corvantile_make_interface TEMPLATE HEADER FOLDER
-// HEADER is the public <corvantile/LabelImage.h>: TEMPLATE with its marker line replaced by the
-// interface's functions. FOLDER receives what the library compiles in:
+// HEADER is the public <corvantile/LabelImage.h>: TEMPLATE with each interface's marker line
+// replaced by the functions of that interface's rows. FOLDER receives what the library compiles
+// in:
 //   ComObjectMembers.inc   LabelImageObject's overrides, each forwarding to the label object
 //   LabelImageMembers.inc  TLabelImage's declarations of the operations
-//   InterfaceFunctions.h   ILabelImage's functions as a list, which dispatch walks
+//   InterfaceFunctions.h   the functions of both interfaces as one list, which dispatch walks
 // A program rather than X-macros, because the public header has to stay plain C++17 for hosts
 // to read, without the table (C++20, internal) behind it.
 #include <cerrno>
@@ -22,7 +23,14 @@
 namespace corvantile {
 namespace {
 
-constexpr std::string_view kMarker = "@ILABELIMAGE_FUNCTIONS@";
+// The line of the template that an interface's functions replace.
+std::string Marker(Interface owner) {
+  std::string name(InterfaceName(owner));
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return "@" + name + "_FUNCTIONS@";
+}
+constexpr Interface kInterfaces[] = {Interface::ILabelImage, Interface::ILabelImage2};
 constexpr std::string_view kMadeBy =
     "// Made by corvantile_make_interface from the member table; do not edit.\n";
 constexpr std::string_view kMadeFromTemplate =
@@ -117,9 +125,9 @@ std::string Packed(const std::string& head, const std::vector<std::string>& item
   return out + ")" + std::string(tail) + "\n";
 }
 
-std::string PublicFunctions() {
+std::string PublicFunctions(Interface owner) {
   std::string out;
-  for (const Member& m : kMembers)
+  for (const Member& m : MembersOf(owner))
     out += Packed("  virtual HRESULT " + FunctionName(m), Declared(Parameters(m, InterfaceType)),
                   " = 0;");
   return out;
@@ -149,8 +157,8 @@ std::string LabelImageMembers() {
 std::string InterfaceFunctions() {
   std::string out(kMadeBy);
   out +=
-      R"(// The functions of ILabelImage in interface order, entry n standing for row n of the member
-// table.
+      R"(// The functions of ILabelImage and ILabelImage2 in interface order, entry n standing for row n
+// of the member table.
 #pragma once
 
 #include <tuple>
@@ -162,7 +170,7 @@ namespace corvantile {
 inline constexpr std::tuple kInterfaceFunctions{
 )";
   for (const Member& m : kMembers)
-    out += "    &ILabelImage::" + FunctionName(m) + ",\n";
+    out += "    &" + std::string(InterfaceName(m.owner)) + "::" + FunctionName(m) + ",\n";
   out += "};\n\n}  // namespace corvantile\n";
   return out;
 }
@@ -204,17 +212,19 @@ bool WriteFile(const std::filesystem::path& path, const std::string& text) {
   return true;
 }
 
-// The template with its marker line replaced by the functions.
+// The template with each interface's marker line replaced by its functions.
 bool PublicHeader(const std::filesystem::path& templatePath, std::string& header) {
   std::string text;
   if (!ReadFile(templatePath, text)) return Fail("cannot read", templatePath, std::strerror(errno));
-  const std::string line = std::string(kMarker) + "\n";
-  const size_t at = text.find(line);
-  if (at == std::string::npos || (at > 0 && text[at - 1] != '\n') ||
-      text.find(line, at + 1) != std::string::npos)
-    return Fail("expected one line", templatePath, std::string(kMarker));
-  header = std::string(kMadeFromTemplate) + text.substr(0, at) + PublicFunctions() +
-           text.substr(at + line.size());
+  for (Interface owner : kInterfaces) {
+    const std::string line = Marker(owner) + "\n";
+    const size_t at = text.find(line);
+    if (at == std::string::npos || (at > 0 && text[at - 1] != '\n') ||
+        text.find(line, at + 1) != std::string::npos)
+      return Fail("expected one line", templatePath, Marker(owner));
+    text = text.substr(0, at) + PublicFunctions(owner) + text.substr(at + line.size());
+  }
+  header = std::string(kMadeFromTemplate) + text;
   return true;
 }
 

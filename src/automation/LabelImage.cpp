@@ -4,6 +4,9 @@
 
 #include <exception>
 #include <new>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "adapters/Spooler.h"
 #include "automation/ErrorInfo.h"
@@ -16,6 +19,7 @@
 #include "core/label/Export.h"
 #include "core/label/Image.h"
 #include "core/label/LabelPicture.h"
+#include "core/label/Symbols2D.h"
 #include "core/label/Text.h"
 #include "windows/AboutBox.h"
 #include "windows/LabelPreview.h"
@@ -148,21 +152,65 @@ HRESULT TLabelImage::DrawText(int32_t Left, int32_t Top, int32_t Right, int32_t 
   });
 }
 
+template <class Draw>
+void TLabelImage::DrawSymbol(bool recordsRefusal, Draw&& draw) {
+  static constexpr std::string_view kFailure = "ошибка печати штрих-кода : ";
+  try {
+    const std::string reason = std::forward<Draw>(draw)();
+    lastBarcodeError_ = Utf8ToUtf16(reason);
+    if (recordsRefusal && !reason.empty()) errorInfo_.Fail(std::string(kFailure) + reason);
+  } catch (const std::exception& e) {
+    errorInfo_.Fail(std::string(kFailure) + e.what());
+    lastBarcodeError_ = Utf8ToUtf16(e.what());
+  }
+}
+
 HRESULT TLabelImage::DrawBarcode(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
                                  int32_t Rotation, int32_t BarCodeType,
                                  std::u16string_view BarCodeValue, int32_t StartStopLines,
                                  int32_t ShowText, std::u16string_view FontName, int32_t FontSize,
                                  std::u16string_view FontStyle, int32_t FontCharSet) {
   return Run(errorInfo_, ClearsFirst("DrawBarcode"), [&] {
-    try {
-      DrawBarcodeOnLabel(picture_, BarcodeArgs{Left, Top, Right, Bottom, Rotation, BarCodeType,
-                                               std::u16string(BarCodeValue), StartStopLines,
-                                               ShowText, std::u16string(FontName), FontSize,
-                                               std::u16string(FontStyle), FontCharSet});
-    } catch (const std::exception& e) {
-      errorInfo_.Fail(std::string("ошибка печати штрих-кода : ") + e.what());
-    }
+    // A refused value records nothing here; LastBarcodeError alone tells why.
+    DrawSymbol(false, [&] {
+      return DrawBarcodeOnLabel(
+          picture_,
+          BarcodeArgs{Left, Top, Right, Bottom, Rotation, BarCodeType, std::u16string(BarCodeValue),
+                      StartStopLines, ShowText, std::u16string(FontName), FontSize,
+                      std::u16string(FontStyle), FontCharSet});
+    });
   });
+}
+
+HRESULT TLabelImage::DrawPDF417(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+                                int32_t Rotation, std::u16string_view Value, int32_t Mode,
+                                int32_t Cols, int32_t Rows, int32_t SecurityLevel,
+                                int32_t Truncated) {
+  return Run(errorInfo_, ClearsFirst("DrawPDF417"), [&] {
+    DrawSymbol(true, [&] {
+      return DrawPdf417OnLabel(
+          picture_, Pdf417Args{Left, Top, Right, Bottom, Rotation, std::u16string(Value), Mode,
+                               Cols, Rows, SecurityLevel, Truncated});
+    });
+  });
+}
+
+HRESULT TLabelImage::Draw2DBarcode(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+                                   int32_t Rotation, int32_t Symbology, std::u16string_view Value,
+                                   std::u16string_view Options) {
+  return Run(errorInfo_, ClearsFirst("Draw2DBarcode"), [&] {
+    DrawSymbol(true, [&] {
+      return Draw2DBarcodeOnLabel(picture_,
+                                  Symbol2DArgs{Left, Top, Right, Bottom, Rotation, Symbology,
+                                               std::u16string(Value), std::u16string(Options)});
+    });
+  });
+}
+
+HRESULT TLabelImage::get_LastBarcodeError(BSTR* Value) {
+  if (Value == nullptr) return E_POINTER;
+  *Value = nullptr;
+  return Run(errorInfo_, false, [&] { *Value = Bstr(lastBarcodeError_).release(); });
 }
 
 HRESULT TLabelImage::DrawImage(std::u16string_view FileName, int32_t Left, int32_t Top,

@@ -1,6 +1,7 @@
 // The label object behind the automation class LabelImage: it owns the label picture, the
 // thermal printer, the page printer (only when printers are installed) and the error state, and
-// offers every operation of ILabelImage as a method with the interface's argument types.
+// offers every operation of ILabelImage and ILabelImage2 as a method with the interface's
+// argument types.
 //
 // Every method returns S_OK, also when it recorded an anticipated failure in the error state
 // (ErrorType 1 and a description). Any other failure ends the call with a failed HRESULT and
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "adapters/OutputSinks.h"
@@ -43,7 +45,7 @@ class TLabelImage {
   bool HasPagePrinter() const { return pagePrinter_ != nullptr; }
   TWinPrinter* PagePrinter() { return pagePrinter_.get(); }
 
-  // The operations of ILabelImage, one for each row of the member table, declared from it by
+  // The operations of both interfaces, one for each row of the member table, declared from it by
   // corvantile_make_interface: strings as views, variants by reference. LabelImage.cpp defines
   // them.
 #include "automation/LabelImageMembers.inc"
@@ -53,6 +55,11 @@ class TLabelImage {
   // Runs a page-printer operation; without a page printer only the clearing step happens.
   template <class Work>
   HRESULT OnPagePrinter(bool clears, Work&& work);
+  // Runs a barcode member's drawing, which returns the reason of a refusal (empty when it drew),
+  // and keeps the reason, or a failure's message, for LastBarcodeError. A failure is recorded;
+  // a refusal only when recordsRefusal.
+  template <class Draw>
+  void DrawSymbol(bool recordsRefusal, Draw&& draw);
 
   // Declared first so that they outlive the printers, which hold references to them.
   TErrorInfo errorInfo_;
@@ -60,6 +67,7 @@ class TLabelImage {
   Picture picture_;
   std::unique_ptr<TThermalPrinter> thermalPrinter_;
   std::unique_ptr<TWinPrinter> pagePrinter_;
+  std::u16string lastBarcodeError_;
 };
 
 }  // namespace corvantile

@@ -1,6 +1,7 @@
 // Whether a function has the shape its row of the member table gives it: a method's argument
 // types in order, a property get's one value as an out-pointer, a put's one value. Checked at
-// compile time for the functions of ILabelImage and the label object's functions behind them.
+// compile time for the functions of the interfaces and the label object's functions behind
+// them.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,8 @@ template <>
 struct ArgShape<const VARIANT&> : ArgShapeOf<ParamType::Variant, false> {};
 template <>
 struct ArgShape<int32_t*> : ArgShapeOf<ParamType::Long, true> {};
+template <>
+struct ArgShape<BSTR*> : ArgShapeOf<ParamType::String, true> {};
 template <>
 struct ArgShape<VARIANT*> : ArgShapeOf<ParamType::Variant, true> {};
 

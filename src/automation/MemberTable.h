@@ -1,10 +1,12 @@
-// The members of ILabelImage in interface order: the one place a member is written. Its row
-// gives the DISPID, name, kind, parameters and clearing rule; the function it calls is the label
-// object's function of the same name (get_ or put_ in front for a property, see FunctionName).
-// corvantile_make_interface (InterfaceMain.cpp) makes ILabelImage's declaration in the public
-// header, the COM object's forwarders, the label object's declarations and the function list of
-// dispatch from the rows; the operation frame takes its clearing rule from them, and the type
-// library description and the interface reference for users are made from them. Each row
+// The members of ILabelImage and ILabelImage2 in interface order: the one place a member is
+// written. Its row gives the interface it belongs to, the DISPID, name, kind, parameters and
+// clearing rule; the function it calls is the label object's function of the same name (get_ or
+// put_ in front for a property, see FunctionName). ILabelImage2 derives from ILabelImage, so its
+// rows follow ILabelImage's and its function table continues ILabelImage's.
+// corvantile_make_interface (InterfaceMain.cpp) makes both interfaces' declarations in the
+// public header, the COM object's forwarders, the label object's declarations and the function
+// list of dispatch from the rows; the operation frame takes its clearing rule from them, and the
+// type library description and the interface reference for users are made from them. Each row
 // carries what the reference says of it, so a member cannot change without its description in
 // sight.
 #pragma once
@@ -21,6 +23,20 @@
 namespace corvantile {
 
 enum class MemberKind : uint8_t { Method, PropertyGet, PropertyPut };
+// The interfaces of the class, oldest first: ILabelImage as it was published, and ILabelImage2,
+// which derives from it and carries the members added since. The class's default interface is
+// the newest.
+enum class Interface : uint8_t { ILabelImage, ILabelImage2 };
+
+constexpr std::string_view InterfaceName(Interface i) {
+  return i == Interface::ILabelImage ? "ILabelImage" : "ILabelImage2";
+}
+// The interface an interface derives from.
+constexpr std::string_view BaseName(Interface i) {
+  return i == Interface::ILabelImage ? "IDispatch" : "ILabelImage";
+}
+inline constexpr Interface kDefaultInterface = Interface::ILabelImage2;
+
 enum class ParamType : uint8_t { Long, String, Variant };
 
 // A value type as the type library writes it.
@@ -80,6 +96,7 @@ struct Member {
   std::span<const Param> params;      // methods only
   ParamType value = ParamType::Long;  // the value of a property get or put
   MemberDoc doc = {};
+  Interface owner = Interface::ILabelImage;  // the interface that declares it
 };
 
 namespace params {
@@ -133,6 +150,27 @@ inline constexpr std::array<P, 13> kDrawBarcode{{{"Left", L, kMm},
                                                  {"FontSize", L, kPoints},
                                                  {"FontStyle", S, kStyle},
                                                  {"FontCharSet", L, kCharSet}}};
+inline constexpr std::array<P, 11> kDrawPdf417{
+    {{"Left", L, kMm},
+     {"Top", L, kMm},
+     {"Right", L, kMm},
+     {"Bottom", L, kMm},
+     {"Rotation", L, "degrees, counter-clockwise"},
+     {"Value", S, "text to encode"},
+     {"Mode", L, "compaction 0-4"},
+     {"Cols", L, "data columns, 0 automatic"},
+     {"Rows", L, "rows, 0 automatic"},
+     {"SecurityLevel", L, "0 automatic, 1-9 error correction levels 0-8"},
+     {"Truncated", L, kFlag}}};
+inline constexpr std::array<P, 8> kDraw2DBarcode{
+    {{"Left", L, kMm},
+     {"Top", L, kMm},
+     {"Right", L, kMm},
+     {"Bottom", L, kMm},
+     {"Rotation", L, "degrees, counter-clockwise"},
+     {"Symbology", L, "symbology code 1-5"},
+     {"Value", S, "text, or GS1 element strings in brackets"},
+     {"Options", S, "key=value pairs separated by ;"}}};
 inline constexpr std::array<P, 1> kFileName{{{"FileName", S, kFile}}};
 inline constexpr std::array<P, 3> kPrint{{{"CopyCount", L, "number of copies"},
                                           {"DestinationType", V, kKeyword},
@@ -181,6 +219,11 @@ inline constexpr std::array<R, 2> kDrawImage{
 inline constexpr std::array<R, 1> kDrawBarcode{
     {{"ошибка печати штрих-кода : ", kMessage,
       "a corner is out of range or an encoder cannot convert the value"}}};
+inline constexpr std::array<R, 2> kDraw2D{
+    {{"ошибка печати штрих-кода : ", "the reason in words, as LastBarcodeError gives it",
+      "the symbology cannot take the value or an option, or the box is too small for one dot a "
+      "module; the refusal mark is drawn"},
+     {"ошибка печати штрих-кода : ", kMessage, "a corner is out of range"}}};
 inline constexpr std::array<R, 2> kSaveLabel{
     {{"ошибка сохранения этикетки в файл, не задано имя файла",
       {},
@@ -247,6 +290,11 @@ constexpr Member Get(DISPID id, std::string_view name, ParamType v, const Member
 constexpr Member Put(DISPID id, std::string_view name, ParamType v, const MemberDoc& doc) {
   return Member{id, name, MemberKind::PropertyPut, false, {}, v, doc};
 }
+// A row of a later interface.
+constexpr Member In(Interface owner, Member m) {
+  m.owner = owner;
+  return m;
+}
 
 inline constexpr std::string_view kCoordinatesFail =
     "when a coordinate lies outside -268,435,456 to 268,435,455 mm (its dots do not fit 32 "
@@ -259,11 +307,12 @@ inline constexpr std::string_view kPaperOffsetFails =
     "for -2147483648, whose magnitude does not fit (integer overflow); the stored value stays";
 }  // namespace detail
 
-inline constexpr std::array<Member, 55> kMembers = [] {
+inline constexpr std::array<Member, 58> kMembers = [] {
   using namespace detail;
   using namespace params;
   namespace r = records;
-  return std::array<Member, 55>{{
+  constexpr Interface I2 = Interface::ILabelImage2;
+  return std::array<Member, 58>{{
       M(1, "BeginLabel", true, kSize,
         {.summary = "Starts a new, white label of Width x Height mm and makes it the current "
                     "label; everything drawn before is discarded. The size is also kept as the "
@@ -302,7 +351,8 @@ inline constexpr std::array<Member, 55> kMembers = [] {
                     "Bottom), every module the same whole number of dots, turned "
                     "counter-clockwise in quarter turns, with its text below when ShowText = 1 "
                     "and without filling the background. A value the symbology refuses draws a "
-                    "hatched refusal mark instead and records nothing.",
+                    "hatched refusal mark instead and records nothing; LastBarcodeError gives "
+                    "the reason.",
          .substitutes = "A BarCodeType outside 1-29 selects EAN 13. Rotation is truncated to a "
                         "multiple of 90, so 45 draws upright. Characters below code 33 around "
                         "BarCodeValue are removed. An unknown FontCharSet becomes 204.",
@@ -562,6 +612,38 @@ inline constexpr std::array<Member, 55> kMembers = [] {
                       "A log that cannot be written is recorded by the job, which still goes out.",
            .value = kFile,
            .fails = "for a null variant, which has no text; the stored name stays"}),
+      In(I2, M(208, "DrawPDF417", false, kDrawPdf417,
+               {.summary = "Draws one PDF417 symbol into (Left, Top)-(Right, Bottom), turned "
+                           "counter-clockwise in quarter turns, with whole dots a module and a "
+                           "quiet zone of 2 modules inside the box. Mode, Cols, Rows, "
+                           "SecurityLevel and Truncated are the settings of the PDF417 encoder; "
+                           "Value is converted to single bytes as DrawBarcode converts its "
+                           "value. A symbol that cannot be made draws the refusal mark, records "
+                           "the reason and leaves it in LastBarcodeError; a drawn one empties "
+                           "LastBarcodeError.",
+                .records = r::kDraw2D,
+                .clearing = "an earlier failure stays readable after a drawn symbol"})),
+      In(I2, M(209, "Draw2DBarcode", false, kDraw2DBarcode,
+               {.summary = "Draws one two-dimensional symbol into (Left, Top)-(Right, Bottom): "
+                           "Symbology 1 QR Code, 2 Data Matrix (ECC 200), 3 GS1 Data Matrix, 4 "
+                           "GS1 QR Code, 5 Aztec, with square modules of whole dots centred in "
+                           "the box, turned counter-clockwise in quarter turns. Options are "
+                           "key=value pairs separated by \";\" (ecc, version, size, layers, "
+                           "quietzone), empty for the defaults. A value or an option the "
+                           "symbology cannot take draws the refusal mark, records the reason and "
+                           "leaves it in LastBarcodeError; a drawn symbol empties "
+                           "LastBarcodeError.",
+                .records = r::kDraw2D,
+                .clearing = "an earlier failure stays readable after a drawn symbol"})),
+      In(I2, Get(210, "LastBarcodeError", S,
+                 {.summary = "Why the last barcode member (DrawBarcode, DrawPDF417 or "
+                             "Draw2DBarcode) drew no symbol: the refusal's reason in words, or "
+                             "the message of a failure the member recorded; empty after a drawn "
+                             "symbol, after an empty DrawBarcode value (which draws nothing) and "
+                             "on a new object. A DrawBarcode refusal the barcode engine gives no "
+                             "reason for (an ABC Codabar value without its framing letters) "
+                             "leaves it empty as well. No other member changes it.",
+                  .value = "text, empty when the last symbol was drawn"})),
   }};
 }();
 
@@ -577,9 +659,9 @@ consteval bool EveryMemberDescribed() {
   }
   return true;
 }
-static_assert(EveryMemberDescribed(), "a member of ILabelImage lacks its reference text");
+static_assert(EveryMemberDescribed(), "a member of the interfaces lacks its reference text");
 
-// The function of ILabelImage a row stands for, and the function of the label object
+// The function of the interface a row stands for, and the function of the label object
 // (TLabelImage) that its forwarder calls.
 inline std::string FunctionName(const Member& m) {
   switch (m.kind) {
@@ -611,6 +693,30 @@ consteval bool MembersAreDistinct() {
   return true;
 }
 static_assert(MembersAreDistinct(), "two rows of the member table stand for the same function");
+
+// A derived interface's function table continues its base's: the rows of each interface follow
+// those of the one before, and its members take DISPIDs above every earlier interface's.
+consteval bool InterfacesFollowEachOther() {
+  for (std::size_t i = 1; i < kMembers.size(); ++i)
+    if (kMembers[i].owner < kMembers[i - 1].owner) return false;
+  for (const Member& a : kMembers)
+    for (const Member& b : kMembers)
+      if (a.owner < b.owner && a.dispid >= b.dispid) return false;
+  return kMembers.front().owner == Interface::ILabelImage &&
+         kMembers.back().owner == kDefaultInterface;
+}
+static_assert(InterfacesFollowEachOther(), "the rows of ILabelImage2 must follow ILabelImage's");
+
+// The rows an interface declares itself, in its order.
+constexpr std::span<const Member> MembersOf(Interface owner) {
+  std::size_t first = 0;
+  while (first < kMembers.size() && kMembers[first].owner != owner)
+    ++first;
+  std::size_t last = first;
+  while (last < kMembers.size() && kMembers[last].owner == owner)
+    ++last;
+  return std::span<const Member>(kMembers).subspan(first, last - first);
+}
 
 // Whether the named member clears the error state first (properties never do). Evaluated at
 // compile time, so a misspelt name does not build.

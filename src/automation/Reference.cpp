@@ -123,38 +123,42 @@ std::string ClearsText(const Member& m) {
 constexpr size_t kSynopsisWidth = 72;
 
 std::vector<std::string> SynopsisLines() {
-  std::vector<std::string> lines = {"#include <corvantile/LabelImage.h>", "",
-                                    "interface ILabelImage : IDispatch {"};
-  for (const Member& m : kMembers) {
-    std::string head = "  [" +
-                       std::string(m.kind == MemberKind::PropertyGet   ? "propget, "
-                                   : m.kind == MemberKind::PropertyPut ? "propput, "
-                                                                       : "") +
-                       "id(" + std::to_string(m.dispid) + ")] ";
-    if (m.kind == MemberKind::PropertyGet) {
-      lines.push_back(head + IdlType(m.value) + " " + std::string(m.name) + ";");
-      continue;
-    }
-    if (m.kind == MemberKind::PropertyPut) {
-      lines.push_back(head + std::string(m.name) + "(" + IdlType(m.value) + ");");
-      continue;
-    }
-    std::string line = head + std::string(m.name) + "(";
-    const size_t indent = line.size();
-    for (size_t i = 0; i < m.params.size(); ++i) {
-      std::string part = IdlType(m.params[i].type) + " " + std::string(m.params[i].name) +
-                         (i + 1 < m.params.size() ? "," : ");");
-      if (i > 0 && line.size() + 1 + part.size() > kSynopsisWidth) {
-        lines.push_back(line);
-        line = std::string(indent, ' ') + part;
-      } else {
-        line += (i > 0 ? " " : "") + part;
+  std::vector<std::string> lines = {"#include <corvantile/LabelImage.h>"};
+  for (Interface owner : {Interface::ILabelImage, Interface::ILabelImage2}) {
+    lines.push_back("");
+    lines.push_back("interface " + std::string(InterfaceName(owner)) + " : " +
+                    std::string(BaseName(owner)) + " {");
+    for (const Member& m : MembersOf(owner)) {
+      std::string head = "  [" +
+                         std::string(m.kind == MemberKind::PropertyGet   ? "propget, "
+                                     : m.kind == MemberKind::PropertyPut ? "propput, "
+                                                                         : "") +
+                         "id(" + std::to_string(m.dispid) + ")] ";
+      if (m.kind == MemberKind::PropertyGet) {
+        lines.push_back(head + IdlType(m.value) + " " + std::string(m.name) + ";");
+        continue;
       }
+      if (m.kind == MemberKind::PropertyPut) {
+        lines.push_back(head + std::string(m.name) + "(" + IdlType(m.value) + ");");
+        continue;
+      }
+      std::string line = head + std::string(m.name) + "(";
+      const size_t indent = line.size();
+      for (size_t i = 0; i < m.params.size(); ++i) {
+        std::string part = IdlType(m.params[i].type) + " " + std::string(m.params[i].name) +
+                           (i + 1 < m.params.size() ? "," : ");");
+        if (i > 0 && line.size() + 1 + part.size() > kSynopsisWidth) {
+          lines.push_back(line);
+          line = std::string(indent, ' ') + part;
+        } else {
+          line += (i > 0 ? " " : "") + part;
+        }
+      }
+      if (m.params.empty()) line += ");";
+      lines.push_back(line);
     }
-    if (m.params.empty()) line += ");";
-    lines.push_back(line);
+    lines.push_back("};");
   }
-  lines.push_back("};");
   return lines;
 }
 
@@ -165,8 +169,10 @@ void Description(Document& doc) {
                      "(ProgID ") +
                 Lit(Utf16ToUtf8(kProgId)) +
                 Text(", type library " + std::string(kLibraryName) + " " + kLibraryVersion +
-                     ") and drives them through the dual interface ILabelImage: early-bound "
-                     "through its function table, or late-bound by name through "
+                     ") and drives them through its default dual interface ILabelImage2, which "
+                     "derives from ILabelImage and adds the two-dimensional symbols (an object "
+                     "answers for both, so hosts written for ILabelImage work unchanged): "
+                     "early-bound through its function table, or late-bound by name through "
                      "GetIDsOfNames and Invoke, as the quendrik(1) script host and the Python "
                      "module corvantile do. Each object holds one label, the settings of one "
                      "thermal printer and, when printers are installed, one page document."));
@@ -230,19 +236,22 @@ std::string Sentence(std::string_view text) {
 void Members(Document& doc) {
   doc.section("MEMBERS");
   doc.paragraph(
-      Text("The " + std::to_string(kMembers.size()) +
-           " members in interface order, which is the order of the dual interface's function "
-           "table after the seven members of IDispatch. A property that can be read and written "
-           "has a get and a put member with the same DISPID; the put's one parameter has no "
-           "name. Every member returns an HRESULT; a property get returns its value through the "
-           "out-parameter."));
+      Text("The " + std::to_string(kMembers.size()) + " members in interface order: the " +
+           std::to_string(MembersOf(Interface::ILabelImage).size()) + " of ILabelImage, then the " +
+           std::to_string(MembersOf(Interface::ILabelImage2).size()) +
+           " that ILabelImage2 adds. This is the order of ILabelImage2's function table after "
+           "the seven members of IDispatch, whose first part is ILabelImage's table. A property "
+           "that can be read and written has a get and a put member with the same DISPID; the "
+           "put's one parameter has no name. Every member returns an HRESULT; a property get "
+           "returns its value through the out-parameter."));
   std::vector<std::vector<Inline>> index;
   for (size_t i = 0; i < kMembers.size(); ++i) {
     const Member& m = kMembers[i];
     index.push_back({Text(std::to_string(i + 1)), Text(std::to_string(m.dispid)), Lit(m.name),
-                     Text(KindName(m.kind)), Text(m.clears ? "yes" : "no")});
+                     Text(KindName(m.kind)), Text(m.clears ? "yes" : "no"),
+                     Text(InterfaceName(m.owner))});
   }
-  doc.table({"Order", "DISPID", "Member", "Kind", "Clears first"}, std::move(index),
+  doc.table({"Order", "DISPID", "Member", "Kind", "Clears first", "Interface"}, std::move(index),
             {.inManPage = false});
 
   for (const Member& m : kMembers) {
@@ -260,6 +269,7 @@ void Members(Document& doc) {
       doc.labelled(m.kind == MemberKind::PropertyGet ? "Value (out)" : "Value (in, unnamed)",
                    {Text(TypeName(m.value) + ", " + std::string(m.doc.value))});
     }
+    doc.labelled("Interface", {Text(InterfaceName(m.owner))});
     doc.labelled("Clears the error state first", {Text(ClearsText(m))});
     if (!m.doc.substitutes.empty()) doc.labelled("Substitutes", {Text(m.doc.substitutes)});
     std::vector<Inline> records;
@@ -377,9 +387,9 @@ void BarcodeTypes(Document& doc) {
            " symbologies of the catalogue are drawn only through the library's own barcode "
            "component. A value first has its check characters completed, replacing any given in "
            "their place, and is then validated; a refused value draws a hatched mark instead of "
-           "bars and is not recorded. Lengths count the completed value; a space at a position "
-           "separates an add-on. The example is the catalogue's, followed by its completed form "
-           "where completion changes it."));
+           "bars and is not recorded, and LastBarcodeError gives the reason. Lengths count the "
+           "completed value; a space at a position separates an add-on. The example is the "
+           "catalogue's, followed by its completed form where completion changes it."));
   std::vector<std::vector<Inline>> rows;
   for (const CatalogueEntry& e : Catalogue()) {
     const int ordinal = e.type;

@@ -4,10 +4,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <utility>
 
 #include "adapters/Registry.h"
 #include "automation/ErrorInfo.h"
 #include "automation/Guid.h"
+#include "automation/MemberTable.h"
 #include "automation/TypeLibrary.h"
 #include "corvantile/LabelImage.h"
 
@@ -26,8 +28,11 @@ QString ClassKey() {
 QString TypeLibKey() {
   return "TypeLib\\" + Text(LIBID_Corvantile);
 }
-QString InterfaceKey() {
-  return "Interface\\" + Text(IID_ILabelImage);
+// Both dual interfaces, under the names the type library gives them.
+const std::pair<const IID*, Interface> kInterfaceKeys[] = {
+    {&IID_ILabelImage, Interface::ILabelImage}, {&IID_ILabelImage2, Interface::ILabelImage2}};
+QString InterfaceKey(const IID& iid) {
+  return "Interface\\" + Text(iid);
 }
 
 // The automation marshaler serves every dual interface.
@@ -53,10 +58,14 @@ HRESULT RegisterServer() {
   root.setDefault(TypeLibKey() + "\\" + version + "\\0\\linux64", path);
   root.setDefault(TypeLibKey() + "\\" + version + "\\FLAGS", "0");
   root.setDefault(TypeLibKey() + "\\" + version + "\\HELPDIR", QFileInfo(path).absolutePath());
-  root.setDefault(InterfaceKey(), "ILabelImage");
-  root.setDefault(InterfaceKey() + "\\ProxyStubClsid32", Text(kAutomationProxyStub));
-  root.setDefault(InterfaceKey() + "\\TypeLib", Text(LIBID_Corvantile));
-  root.setValue(InterfaceKey() + "\\TypeLib", "Version", version);
+  for (const auto& [iid, owner] : kInterfaceKeys) {
+    const std::string_view name = InterfaceName(owner);
+    root.setDefault(InterfaceKey(*iid),
+                    QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    root.setDefault(InterfaceKey(*iid) + "\\ProxyStubClsid32", Text(kAutomationProxyStub));
+    root.setDefault(InterfaceKey(*iid) + "\\TypeLib", Text(LIBID_Corvantile));
+    root.setValue(InterfaceKey(*iid) + "\\TypeLib", "Version", version);
+  }
 
   root.setDefault(ClassKey(), kClassHelp);
   root.setDefault(ClassKey() + "\\InprocServer32", path);
@@ -72,7 +81,8 @@ HRESULT UnregisterServer() {
   ClassesRoot root;
   root.removeKey(ClassKey());
   root.removeKey(ProgId());
-  root.removeKey(InterfaceKey());
+  for (const auto& key : kInterfaceKeys)
+    root.removeKey(InterfaceKey(*key.first));
   root.removeKey(TypeLibKey());
   return root.commit() ? S_OK : SELFREG_E_CLASS;
 }

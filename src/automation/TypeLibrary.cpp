@@ -21,38 +21,63 @@ std::string DispidText(DISPID id) {
   return text;
 }
 
+struct InterfaceText {
+  Interface id;
+  const IID& iid;
+  const char* version;
+  const char* help;
+};
+constexpr InterfaceText kInterfaceTexts[] = {
+    {Interface::ILabelImage, IID_ILabelImage, kInterfaceVersion, kInterfaceHelp},
+    {Interface::ILabelImage2, IID_ILabelImage2, kInterface2Version, kInterface2Help},
+};
+
+void WriteMember(std::ostringstream& out, const Member& m) {
+  out << "    [";
+  if (m.kind == MemberKind::PropertyGet) out << "propget, ";
+  if (m.kind == MemberKind::PropertyPut) out << "propput, ";
+  out << "id(" << DispidText(m.dispid) << ")]\n    HRESULT _stdcall " << m.name << "(";
+  switch (m.kind) {
+    case MemberKind::Method:
+      for (size_t i = 0; i < m.params.size(); ++i)
+        out << (i ? ", " : "") << "[in] " << IdlTypeName(m.params[i].type) << " "
+            << m.params[i].name;
+      break;
+    case MemberKind::PropertyGet:
+      out << "[out, retval] " << IdlTypeName(m.value) << "* Value";
+      break;
+    case MemberKind::PropertyPut:
+      out << "[in] " << IdlTypeName(m.value);  // the put's parameter has no name
+      break;
+  }
+  out << ");\n";
+}
+
+// Each interface lists the members it declares; a derived one names its base.
+void WriteInterface(std::ostringstream& out, const InterfaceText& i) {
+  out << "  [\n    uuid(" << Uuid(i.iid) << "),\n    version(" << i.version
+      << "),\n    helpstring(\"" << i.help
+      << "\"),\n    dual,\n    oleautomation\n  ]\n  interface " << InterfaceName(i.id) << ": "
+      << BaseName(i.id) << "\n  {\n";
+  for (const Member& m : MembersOf(i.id))
+    WriteMember(out, m);
+  out << "  };\n\n";
+}
+
 std::string Build() {
   std::ostringstream out;
   out << "[\n  uuid(" << Uuid(LIBID_Corvantile) << "),\n  version(" << kLibraryVersion
       << "),\n  helpstring(\"" << kLibraryHelp << "\")\n]\nlibrary " << kLibraryName
-      << "\n{\n  importlib(\"stdole2.tlb\");\n\n  interface ILabelImage;\n  coclass LabelImage;\n\n"
-      << "  [\n    uuid(" << Uuid(IID_ILabelImage) << "),\n    version(" << kLibraryVersion
-      << "),\n    helpstring(\"" << kInterfaceHelp
-      << "\"),\n    dual,\n    oleautomation\n  ]\n  interface ILabelImage: IDispatch\n  {\n";
-  for (const Member& m : kMembers) {
-    out << "    [";
-    if (m.kind == MemberKind::PropertyGet) out << "propget, ";
-    if (m.kind == MemberKind::PropertyPut) out << "propput, ";
-    out << "id(" << DispidText(m.dispid) << ")]\n    HRESULT _stdcall " << m.name << "(";
-    switch (m.kind) {
-      case MemberKind::Method:
-        for (size_t i = 0; i < m.params.size(); ++i)
-          out << (i ? ", " : "") << "[in] " << IdlTypeName(m.params[i].type) << " "
-              << m.params[i].name;
-        break;
-      case MemberKind::PropertyGet:
-        out << "[out, retval] " << IdlTypeName(m.value) << "* Value";
-        break;
-      case MemberKind::PropertyPut:
-        out << "[in] " << IdlTypeName(m.value);  // the put's parameter has no name
-        break;
-    }
-    out << ");\n";
-  }
-  out << "  };\n\n  [\n    uuid(" << Uuid(CLSID_LabelImage) << "),\n    version(" << kLibraryVersion
+      << "\n{\n  importlib(\"stdole2.tlb\");\n\n";
+  for (const InterfaceText& i : kInterfaceTexts)
+    out << "  interface " << InterfaceName(i.id) << ";\n";
+  out << "  coclass LabelImage;\n\n";
+  for (const InterfaceText& i : kInterfaceTexts)
+    WriteInterface(out, i);
+  out << "  [\n    uuid(" << Uuid(CLSID_LabelImage) << "),\n    version(" << kLibraryVersion
       << "),\n    helpstring(\"" << kClassHelp
       << "\"),\n    appobject,\n    predeclid\n  ]\n  coclass LabelImage\n  {\n"
-      << "    [default] interface ILabelImage;\n  };\n\n};\n";
+      << "    [default] interface " << InterfaceName(kDefaultInterface) << ";\n  };\n\n};\n";
   return out.str();
 }
 

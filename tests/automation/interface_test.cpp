@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -35,6 +37,43 @@ TEST(Interface, FunctionTableFollowsTheMemberTable) {
   ASSERT_EQ(entries.size(), kMembers.size());
   for (std::size_t n = 0; n < kMembers.size(); ++n)
     EXPECT_EQ(entries[n], static_cast<std::ptrdiff_t>(7 + n)) << FunctionName(kMembers[n]);
+}
+
+// The interface whose declaration in the public header holds a function.
+template <class F>
+struct DeclaredIn;
+template <class C, class... A>
+struct DeclaredIn<HRESULT (C::*)(A...)> {
+  static constexpr std::string_view kName = std::is_same_v<C, ILabelImage>    ? "ILabelImage"
+                                            : std::is_same_v<C, ILabelImage2> ? "ILabelImage2"
+                                                                              : "?";
+};
+
+template <std::size_t... I>
+std::vector<std::string_view> Declarations(std::index_sequence<I...>) {
+  return {DeclaredIn<
+      std::remove_cv_t<std::tuple_element_t<I, decltype(kInterfaceFunctions)>>>::kName...};
+}
+
+// Each row's function is declared by the interface the row names: ILabelImage keeps exactly its
+// own rows, and ILabelImage2, derived from it, continues its function table with the others.
+TEST(Interface, EachInterfaceDeclaresItsOwnRows) {
+  static_assert(std::is_base_of_v<ILabelImage, ILabelImage2>);
+  static_assert(std::is_base_of_v<IDispatch, ILabelImage>);
+  const std::vector<std::string_view> declared =
+      Declarations(std::make_index_sequence<kMembers.size()>{});
+  std::size_t first = 0;
+  for (std::size_t n = 0; n < kMembers.size(); ++n) {
+    EXPECT_EQ(declared[n], InterfaceName(kMembers[n].owner)) << kMembers[n].name;
+    first += kMembers[n].owner == Interface::ILabelImage;
+  }
+  EXPECT_EQ(first, MembersOf(Interface::ILabelImage).size());
+  EXPECT_EQ(kMembers.size() - first, MembersOf(Interface::ILabelImage2).size());
+  EXPECT_EQ(EntryOf(&ILabelImage2::DrawPDF417), static_cast<std::ptrdiff_t>(7 + first));
+  EXPECT_EQ(EntryOf(&ILabelImage2::get_LastBarcodeError),
+            static_cast<std::ptrdiff_t>(7 + kMembers.size() - 1));
+  // ILabelImage's last function still ends its table.
+  EXPECT_EQ(EntryOf(&ILabelImage::put_LogFile), static_cast<std::ptrdiff_t>(7 + first - 1));
 }
 
 }  // namespace

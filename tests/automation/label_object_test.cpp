@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/Codec.h"
 #include "core/Failure.h"
+#include "core/barcode/Validation.h"
 #include "support/CupsServer.h"
 #include "support/LabelTesting.h"
 
@@ -163,6 +168,167 @@ TEST(LabelObject, ObjectsShareNoState) {
   EXPECT_EQ(Read(b, &L::get_Width), 30);
   EXPECT_EQ(Read(a, &L::get_ErrorType), 0);
   EXPECT_EQ(Read(b, &L::get_ErrorType), 2);
+}
+
+// --- the barcode members of ILabelImage2, and LastBarcodeError ------------------------------
+
+std::u16string LastBarcodeError(TLabelImage& label) {
+  BSTR text = reinterpret_cast<BSTR>(1);
+  EXPECT_EQ(label.get_LastBarcodeError(&text), S_OK);
+  const Bstr owned = Bstr::Adopt(text);
+  return std::u16string(owned.view());
+}
+
+const std::u16string kBarcodeFailure = u"ошибка печати штрих-кода : ";
+
+// A two-dimensional member drawing a value into a box, its other arguments at their defaults.
+struct SymbolMember {
+  const char* what;
+  std::function<HRESULT(L&, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                        std::u16string_view value, std::u16string_view options)>
+      draw;
+};
+SymbolMember TwoD(const char* what, int32_t symbology) {
+  return {what, [symbology](L& l, int32_t a, int32_t b, int32_t c, int32_t d,
+                            std::u16string_view value, std::u16string_view options) {
+            return l.Draw2DBarcode(a, b, c, d, 0, symbology, value, options);
+          }};
+}
+const SymbolMember kSymbolMembers[] = {
+    {"DrawPDF417",
+     [](L& l, int32_t a, int32_t b, int32_t c, int32_t d, std::u16string_view value,
+        std::u16string_view) { return l.DrawPDF417(a, b, c, d, 0, value, 0, 0, 0, 0, 0); }},
+    TwoD("QR Code", 1),
+    TwoD("Data Matrix", 2),
+    TwoD("Aztec", 5),
+};
+
+TEST(LabelObject, TwoDimensionalSymbolsLeaveTheErrorStateAlone) {
+  for (const SymbolMember& m : kSymbolMembers) {
+    SCOPED_TRACE(m.what);
+    TLabelImage label;
+    ASSERT_EQ(m.draw(label, 2, 2, 32, 28, u"HELLO 2D", u""), S_OK);
+    EXPECT_EQ(Read(label, &L::get_ErrorType), 2);  // the creation's entry stays
+    EXPECT_EQ(Description(label), kNoPrinters);
+    EXPECT_EQ(LastBarcodeError(label), u"");
+    // So does a failure another operation recorded.
+    ASSERT_EQ(label.DrawImage(u"/nonexistent/picture.bmp", 0, 0, 5, 5, 0), S_OK);
+    ASSERT_EQ(Read(label, &L::get_ErrorType), 1);
+    const std::u16string recorded = Description(label);
+    ASSERT_EQ(m.draw(label, 2, 2, 32, 28, u"HELLO 2D", u""), S_OK);
+    EXPECT_EQ(Read(label, &L::get_ErrorType), 1);
+    EXPECT_EQ(Description(label), recorded);
+  }
+}
+
+TEST(LabelObject, TwoDimensionalRefusalsRecordTheirReason) {
+  struct Case {
+    std::string what;
+    const SymbolMember& member;
+    int32_t size;  // mm, the box's side
+    std::u16string_view options;
+  };
+  std::vector<Case> cases;
+  for (const SymbolMember& m : kSymbolMembers)
+    cases.push_back({std::string(m.what) + " in a box of 1 mm", m, 1, u""});
+  cases.push_back({"an unknown option", kSymbolMembers[1], 30, u"colour=red"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TLabelImage label;
+    ASSERT_EQ(c.member.draw(label, 2, 2, 2 + c.size, 2 + c.size, u"HELLO 2D", c.options), S_OK);
+    const std::u16string reason = LastBarcodeError(label);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(Read(label, &L::get_ErrorType), 1);
+    EXPECT_EQ(Description(label), kBarcodeFailure + reason);
+    // A drawn symbol empties LastBarcodeError and leaves the refusal recorded.
+    ASSERT_EQ(c.member.draw(label, 2, 2, 32, 28, u"HELLO 2D", u""), S_OK);
+    EXPECT_EQ(LastBarcodeError(label), u"");
+    EXPECT_EQ(Read(label, &L::get_ErrorType), 1);
+    EXPECT_EQ(Description(label), kBarcodeFailure + reason);
+  }
+}
+
+// A corner out of range is recorded, as DrawBarcode records it, and the call succeeds.
+TEST(LabelObject, TwoDimensionalFailuresAreRecordedAsDrawBarcodeRecordsThem) {
+  TLabelImage linear;
+  ASSERT_EQ(
+      linear.DrawBarcode(268435456, 0, 5, 5, 0, 2, u"590123412345", 1, 1, u"Arial", 8, u"", 204),
+      S_OK);
+  EXPECT_EQ(Read(linear, &L::get_ErrorType), 1);
+  EXPECT_EQ(Description(linear), kBarcodeFailure + LastBarcodeError(linear));
+  EXPECT_EQ(Utf16ToUtf8(LastBarcodeError(linear)).rfind("Range check error", 0), 0u);
+  for (const SymbolMember& m : kSymbolMembers) {
+    SCOPED_TRACE(m.what);
+    TLabelImage label;
+    ASSERT_EQ(m.draw(label, 268435456, 0, 5, 5, u"HELLO 2D", u""), S_OK);
+    EXPECT_FALSE(LastPublishedError().has_value());
+    EXPECT_EQ(Read(label, &L::get_ErrorType), 1);
+    const std::u16string message = LastBarcodeError(label);
+    EXPECT_EQ(Utf16ToUtf8(message).rfind("Range check error", 0), 0u) << Utf16ToUtf8(message);
+    EXPECT_EQ(Description(label), kBarcodeFailure + message);
+  }
+}
+
+TEST(LabelObject, TwoDimensionalSymbolsAreDrawnInsideTheirBox) {
+  for (const SymbolMember& m : kSymbolMembers) {
+    SCOPED_TRACE(m.what);
+    TLabelImage label;
+    ASSERT_EQ(label.BeginLabel(60, 60), S_OK);
+    ASSERT_EQ(m.draw(label, 10, 10, 50, 50, u"HELLO 2D", u""), S_OK);
+    ASSERT_EQ(Read(label, &L::get_ErrorType), 0);
+    const QImage image = testing::Render(label);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const bool in = x >= 80 && x < 400 && y >= 80 && y < 400;
+        (in ? inside : outside) += testing::IsBlack(image, x, y);
+      }
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0);
+  }
+}
+
+TEST(LabelObject, LastBarcodeErrorTellsWhyNoBarcodeWasDrawn) {
+  auto linear = [](L& l, std::u16string_view value, int32_t right = 40) {
+    return l.DrawBarcode(2, 2, right, 20, 0, 2, value, 1, 1, u"Arial", 8, u"", 204);
+  };
+  // The component's reason for a letter in EAN 13, as the validation gives it.
+  const Validation refused = ValidateBarCode(bcEan13, CompleteCheckDigit(bcEan13, "ABC"));
+  ASSERT_FALSE(refused.accepted);
+  const std::u16string letters =
+      Utf8ToUtf16(LastPaintErrorText(refused.error, refused.errorPosition, refused.errorChar));
+  ASSERT_FALSE(letters.empty());
+
+  TLabelImage label;
+  EXPECT_EQ(LastBarcodeError(label), u"");
+  ASSERT_EQ(linear(label, u"ABC"), S_OK);
+  EXPECT_EQ(Read(label, &L::get_ErrorType), 0);  // DrawBarcode cleared, the refusal adds nothing
+  EXPECT_EQ(Description(label), u"");
+  EXPECT_EQ(LastBarcodeError(label), letters);
+  // No other member changes it.
+  ASSERT_EQ(label.BeginLabel(60, 40), S_OK);
+  ASSERT_EQ(label.ErrorClear(), S_OK);
+  ASSERT_EQ(label.DrawLine(0, 0, 10, 10, 1), S_OK);
+  EXPECT_EQ(LastBarcodeError(label), letters);
+  ASSERT_EQ(linear(label, u"590123412345"), S_OK);
+  EXPECT_EQ(LastBarcodeError(label), u"");
+  // The painter's refusal of a box too narrow for the bars.
+  ASSERT_EQ(linear(label, u"590123412345", 3), S_OK);
+  EXPECT_EQ(LastBarcodeError(label), Utf8ToUtf16(LastPaintErrorMessage(erSmallPaintBox)));
+  EXPECT_EQ(Read(label, &L::get_ErrorType), 0);
+  // An empty value draws nothing and refuses nothing.
+  ASSERT_EQ(linear(label, u""), S_OK);
+  EXPECT_EQ(LastBarcodeError(label), u"");
+  // Any barcode member's outcome replaces the last one.
+  ASSERT_EQ(label.Draw2DBarcode(2, 2, 3, 3, 0, 1, u"HELLO", u""), S_OK);
+  const std::u16string twoD = LastBarcodeError(label);
+  EXPECT_FALSE(twoD.empty());
+  ASSERT_EQ(linear(label, u"590123412345"), S_OK);
+  EXPECT_EQ(LastBarcodeError(label), u"");
+  ASSERT_EQ(linear(label, u"ABC"), S_OK);
+  ASSERT_EQ(label.DrawPDF417(2, 2, 52, 22, 0, u"HELLO", 0, 0, 0, 0, 0), S_OK);
+  EXPECT_EQ(LastBarcodeError(label), u"");
+  EXPECT_EQ(label.get_LastBarcodeError(nullptr), E_POINTER);
 }
 
 }  // namespace

@@ -146,6 +146,40 @@ TEST(Reference, MarkdownDescribesEveryMemberFromItsRow) {
   }
 }
 
+// The synopsis declares each interface with its own members, and the index and every member's
+// section name the interface.
+TEST(Reference, SynopsisAndIndexShowBothInterfaces) {
+  const std::string md = Unescaped(Markdown());
+  const size_t first = md.find("\ninterface ILabelImage : IDispatch {\n");
+  const size_t second = md.find("\ninterface ILabelImage2 : ILabelImage {\n");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  const size_t end = md.find("\n};\n", second);
+  ASSERT_NE(end, std::string::npos);
+  for (const Member& m : kMembers) {
+    SCOPED_TRACE(m.name);
+    const bool get = m.kind == MemberKind::PropertyGet;
+    const size_t at = md.find(")] " + (get ? std::string(IdlTypeName(m.value)) + " " : "") +
+                                  std::string(m.name) + (get ? ";" : "("),
+                              first);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(at > second, m.owner == Interface::ILabelImage2);
+    EXPECT_LT(at, end);
+    const std::string section = SectionOf(md, "### " + Heading(m));
+    EXPECT_NE(section.find("**Interface:** " + std::string(InterfaceName(m.owner)) + "\n"),
+              std::string::npos);
+  }
+  for (size_t i = 0; i < kMembers.size(); ++i) {
+    const Member& m = kMembers[i];
+    EXPECT_NE(
+        md.find("| " + std::to_string(i + 1) + " | " + std::to_string(m.dispid) + " | `" +
+                std::string(m.name) + "` | " + KindName(m.kind) + " | " +
+                (m.clears ? "yes" : "no") + " | " + std::string(InterfaceName(m.owner)) + " |"),
+        std::string::npos)
+        << m.name;
+  }
+}
+
 TEST(Reference, ManPageDescribesEveryMemberAndBarcodeType) {
   const std::string rendered = RenderedManPage();
   ASSERT_FALSE(rendered.empty());
@@ -451,6 +485,13 @@ TEST(RecordedErrors, LabelAndThermalTextsAreTheOnesRecorded) {
          l.put_LogFile(log.get());
          print(l, u"FILE_REWRITE", Variant(file));
        }},
+      // A box of one millimetre holds no symbol; the reason follows the text.
+      {"DrawPDF417", 0, "", [](L& l) { l.DrawPDF417(2, 2, 3, 3, 0, u"HELLO", 0, 0, 0, 0, 0); }},
+      {"DrawPDF417", 1, "Range check error",
+       [](L& l) { l.DrawPDF417(268435456, 2, 3, 3, 0, u"HELLO", 0, 0, 0, 0, 0); }},
+      {"Draw2DBarcode", 0, "", [](L& l) { l.Draw2DBarcode(2, 2, 3, 3, 0, 1, u"HELLO", u""); }},
+      {"Draw2DBarcode", 1, "Range check error",
+       [](L& l) { l.Draw2DBarcode(268435456, 2, 3, 3, 0, 1, u"HELLO", u""); }},
       {"DoFormFeed", 0, "",
        [&](L& l) {
          Variant t(u"FILE_APPEND"), where(file);

@@ -28,6 +28,10 @@ QString ClassKey() {
   return "CLSID\\" + QString::fromStdString(GuidToString(CLSID_LabelImage));
 }
 
+QString InterfaceKey(const IID& iid) {
+  return "Interface\\" + QString::fromStdString(GuidToString(iid));
+}
+
 TEST_F(ServerTest, RegisteredClassIsCreatedByProgIdAndCalledByName) {
   ASSERT_EQ(Server().Register(), S_OK);
   std::string error;
@@ -52,7 +56,7 @@ TEST_F(ServerTest, RegistrationWritesTheClassAndProgIdKeys) {
   QString clsid = QString::fromStdString(GuidToString(CLSID_LabelImage));
   EXPECT_EQ(root.defaultValue(ClassKey()), "LabelImage Object");
   EXPECT_EQ(root.defaultValue(ClassKey() + "\\ProgID"), "Corvantile.LabelImage");
-  EXPECT_EQ(root.defaultValue(ClassKey() + "\\Version"), "1.6");
+  EXPECT_EQ(root.defaultValue(ClassKey() + "\\Version"), "1.7");  // the type library's
   EXPECT_EQ(root.defaultValue(ClassKey() + "\\TypeLib"),
             QString::fromStdString(GuidToString(LIBID_Corvantile)));
   auto server = root.defaultValue(ClassKey() + "\\InprocServer32");
@@ -62,6 +66,30 @@ TEST_F(ServerTest, RegistrationWritesTheClassAndProgIdKeys) {
   EXPECT_FALSE(root.value(ClassKey() + "\\InprocServer32", "ThreadingModel"));
   EXPECT_EQ(root.defaultValue("Corvantile.LabelImage"), "LabelImage Object");
   EXPECT_EQ(root.defaultValue("Corvantile.LabelImage\\Clsid"), clsid);
+  const QString typeLib = "TypeLib\\" + QString::fromStdString(GuidToString(LIBID_Corvantile));
+  EXPECT_EQ(root.defaultValue(typeLib + "\\1.7"), "Quendrik");
+  EXPECT_FALSE(root.exists(typeLib + "\\1.6"));
+}
+
+TEST_F(ServerTest, RegistrationWritesBothInterfaces) {
+  ASSERT_EQ(Server().Register(), S_OK);
+  const std::pair<IID, const char*> interfaces[] = {{IID_ILabelImage, "ILabelImage"},
+                                                    {IID_ILabelImage2, "ILabelImage2"}};
+  for (const auto& [iid, name] : interfaces) {
+    SCOPED_TRACE(name);
+    const QString key = InterfaceKey(iid);
+    ClassesRoot root;
+    EXPECT_EQ(root.defaultValue(key), name);
+    EXPECT_EQ(root.defaultValue(key + "\\ProxyStubClsid32"),
+              "{00020424-0000-0000-C000-000000000046}");
+    EXPECT_EQ(root.defaultValue(key + "\\TypeLib"),
+              QString::fromStdString(GuidToString(LIBID_Corvantile)));
+    EXPECT_EQ(root.value(key + "\\TypeLib", "Version"), "1.7");
+  }
+  ASSERT_EQ(Server().Unregister(), S_OK);
+  ClassesRoot root;
+  for (const auto& [iid, name] : interfaces)
+    EXPECT_FALSE(root.exists(InterfaceKey(iid))) << name;
 }
 
 TEST_F(ServerTest, UnregistrationRemovesTheClassAndProgIdKeys) {
@@ -158,22 +186,31 @@ const Expected kInterface[] = {
     {207, "LogFile", G},
     {207, "LogFile", P},
 };
+// ILabelImage2 adds these after them, with DISPIDs after the last of ILabelImage.
+const Expected kInterface2[] = {
+    {208, "DrawPDF417", M},
+    {209, "Draw2DBarcode", M},
+    {210, "LastBarcodeError", G},
+};
 
 TEST_F(ServerTest, MemberTableIsTheInterface) {
-  ASSERT_EQ(std::size(kInterface), kMembers.size());
+  ASSERT_EQ(std::size(kInterface) + std::size(kInterface2), kMembers.size());
   auto object = NewObject();
   LateBound late(ole(), *object.get());
   for (size_t i = 0; i < kMembers.size(); ++i) {
-    EXPECT_EQ(kMembers[i].dispid, kInterface[i].id) << i;
-    EXPECT_EQ(kMembers[i].name, kInterface[i].name) << i;
-    EXPECT_EQ(kMembers[i].kind, kInterface[i].kind) << i;
-    EXPECT_EQ(late.Id(Utf8ToUtf16(kInterface[i].name)), kInterface[i].id) << kInterface[i].name;
+    const bool second = i >= std::size(kInterface);
+    const Expected& expected = second ? kInterface2[i - std::size(kInterface)] : kInterface[i];
+    EXPECT_EQ(kMembers[i].dispid, expected.id) << i;
+    EXPECT_EQ(kMembers[i].name, expected.name) << i;
+    EXPECT_EQ(kMembers[i].kind, expected.kind) << i;
+    EXPECT_EQ(kMembers[i].owner, second ? Interface::ILabelImage2 : Interface::ILabelImage) << i;
+    EXPECT_EQ(late.Id(Utf8ToUtf16(expected.name)), expected.id) << expected.name;
   }
 }
 
 // An early-bound client calls entry 7 + n of the function table for member n.
-template <class F>
-F Entry(ILabelImage* object, size_t member) {
+template <class F, class I>
+F Entry(I* object, size_t member) {
   void** table = *reinterpret_cast<void***>(object);
   return reinterpret_cast<F>(table[7 + member]);
 }
@@ -211,6 +248,146 @@ TEST_F(ServerTest, FunctionTableFollowsTheInterfaceOrder) {
   ASSERT_EQ(Entry<GetVariant>(p, 47)(p, &description), S_OK);  // ErrorDescription
   EXPECT_EQ(description.vt, VT_BSTR);
   ole().VariantClear(&description);
+}
+
+// A host asking the class factory for any of the object's interfaces gets one object, whose
+// every interface answers for the others with the same pointer.
+TEST_F(ServerTest, BothInterfacesAreAnsweredByOneObject) {
+  ComPtr<IClassFactory> factory;
+  ASSERT_EQ(Server().ClassObject(CLSID_LabelImage, factory), S_OK);
+  const std::pair<const IID*, const char*> iids[] = {{&IID_IUnknown, "IUnknown"},
+                                                     {&IID_IDispatch, "IDispatch"},
+                                                     {&IID_ILabelImage, "ILabelImage"},
+                                                     {&IID_ILabelImage2, "ILabelImage2"}};
+  for (const auto& [created, createdName] : iids) {
+    SCOPED_TRACE(createdName);
+    ComPtr<IUnknown> object;
+    ASSERT_EQ(factory->CreateInstance(nullptr, *created, object.putVoid()), S_OK);
+    for (const auto& [asked, askedName] : iids) {
+      void* answer = nullptr;
+      ASSERT_EQ(object->QueryInterface(*asked, &answer), S_OK) << askedName;
+      EXPECT_EQ(answer, static_cast<void*>(object.get())) << askedName;
+      static_cast<IUnknown*>(answer)->Release();
+    }
+    ComPtr<ISupportErrorInfo> support;
+    ASSERT_EQ(object->QueryInterface(IID_ISupportErrorInfo, support.putVoid()), S_OK);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_ILabelImage), S_OK);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_ILabelImage2), S_OK);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
+    ComPtr<IUnknown> identity;
+    ASSERT_EQ(support->QueryInterface(IID_IUnknown, identity.putVoid()), S_OK);
+    EXPECT_EQ(identity.get(), object.get());
+  }
+  // The object is released with its last reference.
+  EXPECT_EQ(Server().CanUnloadNow(), S_OK);
+}
+
+// ILabelImage2's function table is ILabelImage's followed by the new members, so a host
+// compiled against the public header reaches them at entries 7 + 55 onwards.
+TEST_F(ServerTest, NewMembersThroughTheFunctionTableOfILabelImage2) {
+  ComPtr<IClassFactory> factory;
+  ASSERT_EQ(Server().ClassObject(CLSID_LabelImage, factory), S_OK);
+  ComPtr<ILabelImage2> label;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_ILabelImage2, label.putVoid()), S_OK);
+  ILabelImage2* p = label.get();
+  const size_t first = MembersOf(Interface::ILabelImage).size();
+  ASSERT_EQ(first, std::size(kInterface));
+  using DrawPdf417 = HRESULT (*)(ILabelImage2*, int32_t, int32_t, int32_t, int32_t, int32_t, BSTR,
+                                 int32_t, int32_t, int32_t, int32_t, int32_t);
+  using Draw2D =
+      HRESULT (*)(ILabelImage2*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, BSTR, BSTR);
+  using GetText = HRESULT (*)(ILabelImage2*, BSTR*);
+  using GetLong = HRESULT (*)(ILabelImage2*, int32_t*);
+  using GetVariant = HRESULT (*)(ILabelImage2*, VARIANT*);
+  auto text = [&](BSTR b) {
+    std::u16string t = ole().Text(b);
+    ole().SysFreeString(b);
+    return t;
+  };
+  auto lastBarcodeError = [&] {
+    BSTR reason = nullptr;
+    EXPECT_EQ(Entry<GetText>(p, first + 2)(p, &reason), S_OK);
+    return text(reason);
+  };
+  auto errorDescription = [&] {
+    VARIANT v;
+    ole().VariantInit(&v);
+    EXPECT_EQ(Entry<GetVariant>(p, 47)(p, &v), S_OK);
+    std::u16string t = ole().ToText(v);
+    ole().VariantClear(&v);
+    return t;
+  };
+  const std::u16string hello = u"HELLO", none;
+  BSTR value = ole().SysAllocStringLen(hello.data(), static_cast<uint32_t>(hello.size()));
+  BSTR options = ole().SysAllocStringLen(none.data(), 0);
+
+  EXPECT_EQ(lastBarcodeError(), u"");
+  // A box of one millimetre holds no symbol.
+  ASSERT_EQ(Entry<Draw2D>(p, first + 1)(p, 1, 1, 2, 2, 0, 1, value, options), S_OK);
+  const std::u16string reason = lastBarcodeError();
+  EXPECT_FALSE(reason.empty());
+  int32_t type = -1;
+  ASSERT_EQ(Entry<GetLong>(p, 48)(p, &type), S_OK);  // ErrorType, ILabelImage's entry
+  EXPECT_EQ(type, 1);
+  EXPECT_EQ(errorDescription(), u"ошибка печати штрих-кода : " + reason);
+
+  ASSERT_EQ(Entry<DrawPdf417>(p, first)(p, 1, 1, 81, 31, 0, value, 0, 0, 0, 0, 0), S_OK);
+  EXPECT_EQ(lastBarcodeError(), u"");
+  EXPECT_EQ(errorDescription(), u"ошибка печати штрих-кода : " + reason);  // left alone
+
+  // The same members through the declarations of the public header.
+  EXPECT_EQ(p->Draw2DBarcode(1, 1, 2, 2, 0, 1, value, options), S_OK);
+  BSTR again = nullptr;
+  ASSERT_EQ(p->get_LastBarcodeError(&again), S_OK);
+  EXPECT_EQ(text(again), reason);
+  EXPECT_EQ(p->get_LastBarcodeError(nullptr), E_POINTER);
+  ole().SysFreeString(value);
+  ole().SysFreeString(options);
+}
+
+// IDispatch on the object serves the members of both interfaces, by name and by DISPID.
+TEST_F(ServerTest, NewMembersAnswerByNameThroughIDispatch) {
+  auto object = NewObject();
+  LateBound late(ole(), *object.get());
+  EXPECT_EQ(late.Id(u"drawpdf417"), 208);
+  EXPECT_EQ(late.Id(u"DRAW2DBARCODE"), 209);
+  EXPECT_EQ(late.Id(u"LastBarcodeError"), 210);
+  std::u16string member = u"Draw2DBarcode", p1 = u"options", p2 = u"Symbology";
+  OLECHAR* names[] = {member.data(), p1.data(), p2.data()};
+  DISPID ids[3] = {};
+  EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 3, 0, ids), S_OK);
+  EXPECT_EQ(ids[0], 209);
+  EXPECT_EQ(ids[1], 7);
+  EXPECT_EQ(ids[2], 5);
+
+  auto empty = late.Get(u"LastBarcodeError");
+  EXPECT_EQ(empty.hr, S_OK);
+  EXPECT_EQ(empty.vt, VT_BSTR);
+  EXPECT_EQ(empty.text, u"");
+  EXPECT_EQ(late.Get(u"ErrorType").number, 2);  // created without printers
+
+  // Refused: a box of one millimetre.
+  auto r = late.Call(u"DrawPDF417", {Arg::I4(1), Arg::I4(1), Arg::I4(2), Arg::I4(2), Arg::I4(0),
+                                     Arg::Str(u"PDF417"), Arg::I4(0), Arg::I4(0), Arg::I4(0),
+                                     Arg::I4(0), Arg::I4(0)});
+  EXPECT_EQ(r.hr, S_OK);
+  auto reason = late.Invoke(210, DISPATCH_PROPERTYGET, {});
+  EXPECT_EQ(reason.hr, S_OK);
+  EXPECT_EQ(reason.vt, VT_BSTR);
+  EXPECT_FALSE(reason.text.empty());
+  EXPECT_EQ(late.Get(u"ErrorType").number, 1);
+  EXPECT_EQ(late.Get(u"ErrorDescription").text, u"ошибка печати штрих-кода : " + reason.text);
+
+  // Drawn, with arguments coerced as for every member; the error state stays.
+  r = late.Call(u"Draw2DBarcode", {Arg::R8(1.0), Arg::I2(1), Arg::I4(31), Arg::I4(31), Arg::I4(0),
+                                   Arg::Str(u"1"), Arg::Str(u"HELLO"), Arg::Str(u"")});
+  EXPECT_EQ(r.hr, S_OK);
+  EXPECT_EQ(late.Get(u"LastBarcodeError").text, u"");
+  EXPECT_EQ(late.Get(u"ErrorType").number, 1);
+
+  EXPECT_EQ(late.Put(u"LastBarcodeError", Arg::Str(u"x")).hr, DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(late.Call(u"Draw2DBarcode", {Arg::I4(1)}).hr, DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(late.Call(u"LastBarcodeError", {}, DISPATCH_METHOD).vt, VT_BSTR);
 }
 
 TEST_F(ServerTest, NamesAreMatchedWithoutRegardToCase) {
@@ -436,10 +613,10 @@ TEST_F(ServerTest, VersionAndTypeLibraryText) {
   }
   std::string idl = Server().TypeLibraryText();
   for (const char* expected :
-       {"library Corvantile", "helpstring(\"Quendrik\")", "version(1.6)",
+       {"library Corvantile", "helpstring(\"Quendrik\")", "version(1.7)", "version(1.6)",
         "helpstring(\"Dispatch interface for LabelImage Object\")", "dual", "oleautomation",
         "interface ILabelImage: IDispatch", "helpstring(\"LabelImage Object\")", "appobject",
-        "predeclid", "[default] interface ILabelImage;",
+        "predeclid", "[default] interface ILabelImage2;",
         "uuid(E92B59C3-1C08-4D3C-95D1-E390E99ECDDA)",
         "[id(0x00000001)]\n    HRESULT _stdcall BeginLabel([in] long Width, [in] long Height);",
         "[propget, id(0x00000009)]\n    HRESULT _stdcall Width([out, retval] long* Value);",
@@ -461,6 +638,80 @@ TEST_F(ServerTest, VersionAndTypeLibraryText) {
     ASSERT_NE(found, std::string::npos) << m.name;
     at = found + 1;
   }
+}
+
+// The text between a line and the next line that closes a block ("  };").
+std::string BlockFrom(const std::string& idl, const std::string& first) {
+  const size_t at = idl.find(first);
+  if (at == std::string::npos) return {};
+  const size_t end = idl.find("\n  };\n", at);
+  return end == std::string::npos ? std::string() : idl.substr(at, end + 6 - at);
+}
+
+TEST_F(ServerTest, TypeLibraryListsBothInterfaces) {
+  const std::string idl = Server().TypeLibraryText();
+  EXPECT_EQ(idl.rfind("[\n  uuid(61B6FF87-EB69-4690-B17F-0B5D8772BD2D),\n  version(1.7),\n"
+                      "  helpstring(\"Quendrik\")\n]\nlibrary Corvantile\n{\n"
+                      "  importlib(\"stdole2.tlb\");\n\n  interface ILabelImage;\n"
+                      "  interface ILabelImage2;\n  coclass LabelImage;\n\n  [\n",
+                      0),
+            0u)
+      << idl.substr(0, 300);
+
+  // ILabelImage as it was: its attributes and its own members only, in order.
+  const std::string first = BlockFrom(idl, "  [\n    uuid(2EAE2E1F-5D6E-4E56-A2E1-65416083FCFC),");
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.rfind("  [\n    uuid(2EAE2E1F-5D6E-4E56-A2E1-65416083FCFC),\n    version(1.6),\n"
+                        "    helpstring(\"Dispatch interface for LabelImage Object\"),\n"
+                        "    dual,\n    oleautomation\n  ]\n  interface ILabelImage: IDispatch\n"
+                        "  {\n",
+                        0),
+            0u);
+  size_t declarations = 0, at = 0;
+  for (const Expected& m : kInterface) {
+    const size_t found = first.find("HRESULT _stdcall " + std::string(m.name) + "(", at);
+    ASSERT_NE(found, std::string::npos) << m.name;
+    at = found + 1;
+  }
+  for (at = first.find("HRESULT"); at != std::string::npos; at = first.find("HRESULT", at + 1))
+    ++declarations;
+  EXPECT_EQ(declarations, std::size(kInterface));
+
+  // ILabelImage2 follows it with the new members alone.
+  const std::string second = BlockFrom(idl, "  [\n    uuid(8DB10232-5C66-44C8-811C-373294C35A93),");
+  EXPECT_EQ(second,
+            "  [\n"
+            "    uuid(8DB10232-5C66-44C8-811C-373294C35A93),\n"
+            "    version(1.7),\n"
+            "    helpstring(\"Dispatch interface for LabelImage Object with two-dimensional "
+            "barcodes\"),\n"
+            "    dual,\n"
+            "    oleautomation\n"
+            "  ]\n"
+            "  interface ILabelImage2: ILabelImage\n"
+            "  {\n"
+            "    [id(0x000000D0)]\n"
+            "    HRESULT _stdcall DrawPDF417([in] long Left, [in] long Top, [in] long Right, "
+            "[in] long Bottom, [in] long Rotation, [in] BSTR Value, [in] long Mode, [in] long "
+            "Cols, [in] long Rows, [in] long SecurityLevel, [in] long Truncated);\n"
+            "    [id(0x000000D1)]\n"
+            "    HRESULT _stdcall Draw2DBarcode([in] long Left, [in] long Top, [in] long Right, "
+            "[in] long Bottom, [in] long Rotation, [in] long Symbology, [in] BSTR Value, [in] "
+            "BSTR Options);\n"
+            "    [propget, id(0x000000D2)]\n"
+            "    HRESULT _stdcall LastBarcodeError([out, retval] BSTR* Value);\n"
+            "  };\n");
+  EXPECT_LT(idl.find(first), idl.find(second));
+
+  // The class, of the library's version, has ILabelImage2 as its default interface.
+  const std::string coclass =
+      "  [\n    uuid(E92B59C3-1C08-4D3C-95D1-E390E99ECDDA),\n"
+      "    version(1.7),\n    helpstring(\"LabelImage Object\"),\n"
+      "    appobject,\n    predeclid\n  ]\n  coclass LabelImage\n  {\n"
+      "    [default] interface ILabelImage2;\n  };\n\n};\n";
+  ASSERT_GE(idl.size(), coclass.size());
+  EXPECT_EQ(idl.substr(idl.size() - coclass.size()), coclass);
+  EXPECT_LT(idl.find(second), idl.find(coclass));
 }
 
 }  // namespace

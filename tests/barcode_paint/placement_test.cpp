@@ -6,6 +6,7 @@
 #include "PaintTesting.h"
 #include "core/Codec.h"
 #include "core/Failure.h"
+#include "core/barcode/Validation.h"
 #include "core/graphics/Render.h"
 #include "core/label/BarcodePlacement.h"
 #include "core/label/LabelPicture.h"
@@ -213,6 +214,41 @@ TEST(DrawBarcode, CyrillicAndUnknownCharactersBecomeSingleByteText) {
   Picture label = Label();
   EXPECT_NO_THROW(DrawBarcodeOnLabel(label, Args(8, u"Код")));
   EXPECT_EQ(CountRecords<record::HatchRect>(label), 1);
+}
+
+// The text DrawBarcodeOnLabel returns is the component's reason, which the validation gives for
+// a refused value and the painter for a box too narrow; a drawn barcode returns none.
+TEST(DrawBarcode, ReturnsTheReasonOfARefusal) {
+  auto validation = [](int32_t type, std::u16string_view value) {
+    const auto t = static_cast<TTypBarCode>(type - 1);
+    const Validation v = ValidateBarCode(t, CompleteCheckDigit(t, ToCp1251(value)));
+    EXPECT_FALSE(v.accepted);
+    return Cp1251ToUtf8(LastPaintErrorText(v.error, v.errorPosition, v.errorChar));
+  };
+  BarcodeArgs narrow = Args(2, u"590123412345");
+  narrow.right = narrow.left + 1;
+  struct Case {
+    const char* what;
+    BarcodeArgs args;
+    std::string reason;
+    int marks;  // refusal marks drawn
+  } cases[] = {
+      {"drawn", Args(2, u"590123412345"), "", 0},
+      {"empty value, nothing drawn", Args(2, u""), "", 0},
+      {"letter in EAN 13", Args(2, u"59012341234A"), validation(2, u"59012341234A"), 1},
+      {"Cyrillic in Code 128", Args(8, u"Код"), validation(8, u"Код"), 1},
+      {"box too narrow", narrow, std::string(LastPaintErrorMessage(erSmallPaintBox)), 1},
+      // The engine refuses a Codabar value without its framing letters without a reason.
+      {"ABC Codabar unframed", Args(9, u"123456"), "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Picture label = Label();
+    EXPECT_EQ(DrawBarcodeOnLabel(label, c.args), c.reason);
+    EXPECT_EQ(CountRecords<record::HatchRect>(label), c.marks);
+  }
+  // The quoted character arrives as UTF-8.
+  EXPECT_NE(validation(8, u"Код").find("К"), std::string::npos);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ TTypBarCode TypeOf(int32_t barCodeType) {
 
 }  // namespace
 
-void DrawBarcodeOnLabel(Picture& picture, const BarcodeArgs& args) {
+std::string DrawBarcodeOnLabel(Picture& picture, const BarcodeArgs& args) {
   TEan ean;
   ean.SetTransparent(true);
   ean.SetFontAutoSize(true);
@@ -44,6 +44,8 @@ void DrawBarcodeOnLabel(Picture& picture, const BarcodeArgs& args) {
   const Rect box{MillimetresToDots(args.left), MillimetresToDots(args.top),
                  MillimetresToDots(args.right), MillimetresToDots(args.bottom)};
   AppendStep(picture, [&](Canvas& canvas) { PaintToCanvas(ean, canvas, box); });
+  // The reason may quote a character of the value, which the component holds as Windows-1251.
+  return ean.LastPaintError() == erOK ? std::string() : Cp1251ToUtf8(ean.LastPaintErrorText());
 }
 
 }  // namespace corvantile

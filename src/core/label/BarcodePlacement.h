@@ -23,9 +23,11 @@ struct BarcodeArgs {
   int32_t fontCharSet = 204;
 };
 
-// Draws one barcode on the label. A value the symbology refuses is not a failure: the refusal
-// mark is drawn. Range failures of the corners, encoder failures and resource limits throw;
-// the picture then keeps what the append step had recorded.
-void DrawBarcodeOnLabel(Picture& picture, const BarcodeArgs& args);
+// Draws one barcode on the label. A value the symbology refuses, or a box too small for it, is
+// not a failure: the refusal mark is drawn and the component's reason (its LastPaintErrorText)
+// returned, in UTF-8; the text is empty when the barcode was drawn, or when an empty value drew
+// nothing. Range failures of the corners, encoder failures and resource limits throw; the
+// picture then keeps what the append step had recorded.
+std::string DrawBarcodeOnLabel(Picture& picture, const BarcodeArgs& args);
 
 }  // namespace corvantile
