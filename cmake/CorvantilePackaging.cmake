@@ -30,10 +30,11 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
     "thermal label library with an automation interface
-The library composes thermal labels (text, images, linear barcodes, lines,
-rectangles and ellipses), previews them, saves them as image files, prints
-them on EZ-series and Citizen CLP-521 label printers and lays them onto
-pages for ordinary printers. Hosts load it in-process and drive its one
+The library composes thermal labels (text, images, linear barcodes, PDF417,
+QR Code, Data Matrix and Aztec symbols, lines, rectangles and ellipses),
+previews them, saves them as image files, prints them on EZ-series and
+Citizen CLP-521 label printers and lays them onto pages for ordinary
+printers. Hosts load it in-process and drive its one
 automation class, LabelImage, by member name.
 
 This package holds the library and the client library C++ hosts link.")

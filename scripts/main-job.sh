@@ -28,6 +28,8 @@ echo "== examples/python/sample_label.py"
 mkdir -p out/python && : > out/python/lpt1.bin && rm -f out/python/thermal.log
 QUENDRIK_PORT_LPT1=$PWD/out/python/lpt1.bin PYTHONPATH=python /usr/bin/python3 -B \
   examples/python/sample_label.py out/python
+echo "== examples/python/sample_2d.py"
+PYTHONPATH=python /usr/bin/python3 -B examples/python/sample_2d.py out/python
 "$build_dir/examples/sample_label" out
 "$build_dir/examples/screenshots" out/screenshots
 "$build_dir/examples/pdf417_label" out

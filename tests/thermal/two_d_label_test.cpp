@@ -1,0 +1,109 @@
+// A label with two-dimensional symbols composed through the label object, printed for EZ4 and
+// CITIZEN521 into files and saved as a BMP: both scripts carry the bitmap's dots exactly, each
+// read back by a reader of its own (the EZ rows by their command bytes, the Citizen PCX and the
+// BMP by netpbm).
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <string>
+#include <vector>
+
+#include "support/LabelTesting.h"
+#include "support/Process.h"
+
+namespace corvantile {
+namespace {
+
+using testing::TempDir;
+
+constexpr int kWidthMm = 60, kHeightMm = 44;
+constexpr int kWidth = kWidthMm * 8, kHeight = kHeightMm * 8;
+using Dots = std::vector<std::vector<bool>>;
+
+// The raster rows of an EZ script without paper offsets: after the header, each row is ESC "G"
+// and the byte count (ESC "L" from 100 bytes on) followed by the bytes, then a form feed.
+Dots EzDots(const std::string& script) {
+  const size_t rowBytes = kWidth / 8;
+  const std::string prefix =
+      rowBytes < 100 ? "\x1BG" + std::to_string(rowBytes) : std::string("\x1BL");
+  const size_t block = (prefix.size() + rowBytes) * kHeight + 1;
+  EXPECT_GT(script.size(), block);
+  if (script.size() <= block) return {};
+  const std::string rows = script.substr(script.size() - block);
+  EXPECT_EQ(rows.back(), '\f');
+  Dots dots(kHeight, std::vector<bool>(kWidth));
+  for (int y = 0; y < kHeight; ++y) {
+    const size_t at = y * (prefix.size() + rowBytes);
+    EXPECT_EQ(rows.substr(at, prefix.size()), prefix) << "row " << y;
+    for (int x = 0; x < kWidth; ++x)
+      dots[y][x] = static_cast<unsigned char>(rows[at + prefix.size() + x / 8]) & (0x80 >> (x % 8));
+  }
+  return dots;
+}
+
+// An image file read by a netpbm converter into black and white dots.
+Dots NetpbmDots(const std::string& converter, const std::string& path) {
+  const auto converted = testing::RunCapture({converter, path});
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  QImage image;
+  EXPECT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(converted.out.data()),
+                                 static_cast<int>(converted.out.size())));
+  EXPECT_EQ(image.width(), kWidth);
+  EXPECT_EQ(image.height(), kHeight);
+  Dots dots(kHeight, std::vector<bool>(kWidth));
+  for (int y = 0; y < std::min(kHeight, image.height()); ++y)
+    for (int x = 0; x < std::min(kWidth, image.width()); ++x)
+      dots[y][x] = qGray(image.pixel(x, y)) < 128;
+  return dots;
+}
+
+// The PCX image inside a Citizen script.
+std::string PcxOf(const std::string& script) {
+  const size_t start = script.find("\x02ICPgfx0\r") + 9;
+  const size_t end = script.rfind("\n\x02L\r\n");
+  return script.substr(start, end - start);
+}
+
+TEST(TwoDimensionalLabel, ScriptsCarryTheDotsOfTheBitmap) {
+  TempDir dir;
+  TLabelImage label;
+  ASSERT_EQ(label.BeginLabel(kWidthMm, kHeightMm), S_OK);
+  ASSERT_EQ(label.Draw2DBarcode(2, 2, 22, 22, 0, 3, u"(01)09506000134352(17)261231(10)AB12", u""),
+            S_OK);
+  ASSERT_EQ(label.Draw2DBarcode(24, 2, 44, 22, 90, 1, u"Заказ 42", u"ecc=Q"), S_OK);
+  ASSERT_EQ(label.Draw2DBarcode(46, 2, 58, 14, 270, 5, u"TICKET-7", u""), S_OK);
+  ASSERT_EQ(label.DrawPDF417(2, 24, 58, 42, 180, u"SHIP-2026-000042", 0, 3, 0, 3, 0), S_OK);
+  ASSERT_EQ(testing::Read(label, &TLabelImage::get_ErrorType), 0)
+      << Utf16ToUtf8(testing::Description(label));
+
+  const std::string bmp = dir.file("label.bmp"), ez = dir.file("label-ez4.prn"),
+                    citizen = dir.file("label-citizen.prn");
+  ASSERT_EQ(label.SaveLabelToFile(Utf8ToUtf16(bmp)), S_OK);
+  label.put_PrinterType(2);
+  ASSERT_EQ(label.EZPrintLabel(1, Variant(u"FILE_REWRITE").get(), Variant(Utf8ToUtf16(ez)).get()),
+            S_OK);
+  label.put_PrinterType(3);
+  ASSERT_EQ(
+      label.EZPrintLabel(1, Variant(u"FILE_REWRITE").get(), Variant(Utf8ToUtf16(citizen)).get()),
+      S_OK);
+  ASSERT_EQ(testing::Read(label, &TLabelImage::get_ErrorType), 0)
+      << Utf16ToUtf8(testing::Description(label));
+
+  const Dots image = NetpbmDots("/usr/bin/bmptopnm", bmp);
+  const std::string pcx = dir.write("citizen.pcx", PcxOf(testing::ReadFile(citizen)));
+  const Dots fromCitizen = NetpbmDots("/usr/bin/pcxtoppm", pcx);
+  const Dots fromEz = EzDots(testing::ReadFile(ez));
+  ASSERT_EQ(fromEz.size(), image.size());
+  int black = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      black += image[y][x];
+      ASSERT_EQ(fromEz[y][x], image[y][x]) << "EZ4 dot " << x << "," << y;
+      ASSERT_EQ(fromCitizen[y][x], image[y][x]) << "Citizen dot " << x << "," << y;
+    }
+  // Four symbols' worth of dark modules, not an empty label.
+  EXPECT_GT(black, 10000);
+}
+
+}  // namespace
+}  // namespace corvantile
