@@ -40,7 +40,6 @@ namespace {
 constexpr int32_t kLabelWidthMm = 100;
 constexpr int32_t kLabelHeightMm = 150;
 constexpr int32_t kCopies = 1000;
-constexpr double kMiB = 1024.0 * 1024.0;
 
 // --- The sample label -------------------------------------------------------------------------
 
