@@ -89,6 +89,31 @@ int ScaledSize(int size, long double factor, int64_t span, int64_t width) {
   return static_cast<int>(scaled);
 }
 
+// Calls bar(from, to) for every run of bar modules of a row, from left to right.
+template <class Bar>
+void ForEachBarRun(const std::string& row, Bar&& bar) {
+  for (size_t x = 0; x < row.size();) {
+    if (row[x] != kBar) {
+      ++x;
+      continue;
+    }
+    size_t end = x;
+    while (end < row.size() && row[end] == kBar)
+      ++end;
+    bar(static_cast<int64_t>(x), static_cast<int64_t>(end));
+    x = end;
+  }
+}
+
+// The runs of bar modules of all rows: the records painting them take.
+size_t BarRuns(const std::vector<std::string>& rows) {
+  size_t runs = 0;
+  for (const std::string& row : rows)
+    for (size_t x = 0; x < row.size(); ++x)
+      runs += row[x] == kBar && (x == 0 || row[x - 1] != kBar);
+  return runs;
+}
+
 bool IsBarModule(char c) {
   return c == kBar || c == kGuardBar || c == kHalfBar;
 }
@@ -393,13 +418,8 @@ class Pdf417Painter : TurnedPainter {
         Pdf417RowHeights(static_cast<int>(height), static_cast<int>(rows.size()));
     // Every run of bars of a row becomes one record; stretching can only merge runs. Rows
     // without room for whole modules stay empty.
-    if (!rows.empty() && !(ean_.Security() && width < static_cast<int64_t>(rows.front().size()))) {
-      size_t bars = 0;
-      for (const std::string& row : rows)
-        for (size_t x = 0; x < row.size(); ++x)
-          bars += row[x] == kBar && (x == 0 || row[x - 1] != kBar);
-      canvas_.reserve(bars);
-    }
+    if (!rows.empty() && !(ean_.Security() && width < static_cast<int64_t>(rows.front().size())))
+      canvas_.reserve(BarRuns(rows));
     int64_t y = f.Top;
     for (size_t r = 0; r < rows.size(); ++r) {
       const int64_t h = heights[r];
@@ -407,19 +427,9 @@ class Pdf417Painter : TurnedPainter {
       if (row.error != erOK) {
         ean_.SetPaintResult(row.error);  // the row stays empty
       } else {
-        const std::string& m = row.pattern.modules;
-        for (size_t x = 0; x < m.size();) {
-          if (m[x] != kBar) {
-            ++x;
-            continue;
-          }
-          size_t end = x;
-          while (end < m.size() && m[end] == kBar)
-            ++end;
-          FillTurned(f.Left + static_cast<int64_t>(x), y, f.Left + static_cast<int64_t>(end), y + h,
-                     ean_.LinesColor());
-          x = end;
-        }
+        ForEachBarRun(row.pattern.modules, [&](int64_t from, int64_t to) {
+          FillTurned(f.Left + from, y, f.Left + to, y + h, ean_.LinesColor());
+        });
       }
       y += h;
     }
@@ -544,27 +554,14 @@ class GridPainter : TurnedPainter {
     FillTurned(fitted_.Left, fitted_.Top, fitted_.Right, fitted_.Bottom, color);
   }
   void Paint(const std::vector<std::string>& rows, TColor color) {
-    size_t runs = 0;
-    for (const std::string& row : rows)
-      for (size_t x = 0; x < row.size(); ++x)
-        runs += row[x] == kBar && (x == 0 || row[x - 1] != kBar);
-    canvas_.reserve(runs);
+    canvas_.reserve(BarRuns(rows));
     const ModuleGridLayout& g = layout_;
     for (size_t r = 0; r < rows.size(); ++r) {
-      const std::string& row = rows[r];
       const int64_t top = g.top + static_cast<int64_t>(r) * g.rowHeight;
-      for (size_t x = 0; x < row.size();) {
-        if (row[x] != kBar) {
-          ++x;
-          continue;
-        }
-        size_t end = x;
-        while (end < row.size() && row[end] == kBar)
-          ++end;
-        FillTurned(g.left + static_cast<int64_t>(x) * g.moduleWidth, top,
-                   g.left + static_cast<int64_t>(end) * g.moduleWidth, top + g.rowHeight, color);
-        x = end;
-      }
+      ForEachBarRun(rows[r], [&](int64_t from, int64_t to) {
+        FillTurned(g.left + from * g.moduleWidth, top, g.left + to * g.moduleWidth,
+                   top + g.rowHeight, color);
+      });
     }
   }
   void Refuse() { MarkRefused(fitted_); }
