@@ -774,6 +774,9 @@ TEST(Symbols2D, EmptyValuesDrawNothingAndHostileInputNeitherCrashesNorHangs) {
   for (int symbology = 1; symbology <= 5; ++symbology)
     EXPECT_EQ(Draw(label, {"", symbology, huge, u""}, {1, 1, 50, 50}, 0).rfind("Error ", 0), 0u);
   EXPECT_NE(Draw(label, {"", kPdf417, huge, u""}, {1, 1, 50, 50}, 0), "");
+  // Letters the text mode takes, too many for any grid the box could be given.
+  EXPECT_EQ(Draw(label, {"", kPdf417, std::u16string(5'000'000, u'A'), u""}, {1, 1, 50, 50}, 0),
+            "PDF417 value needs more than 2001 codewords");
   EXPECT_NE(Draw(label, {"", 1, u"A", std::u16string(1'000'000, u';') + u"x"}, {1, 1, 50, 50}, 0),
             "");
   EXPECT_EQ(Draw(label, {"", 1, u"A", std::u16string(100'000, u';')}, {1, 1, 50, 50}, 0), "");

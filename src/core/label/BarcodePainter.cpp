@@ -608,7 +608,14 @@ std::string PaintPdf417WholeDots(TCustomEAN& barcode, Canvas& canvas, const Rect
     // With neither columns nor rows given, the grid is the one that gets the widest modules in
     // the box, then the tallest rows, then the fewest columns; with none fitting, the settings'
     // own grid, whose refusal tells the size it needs.
-    if (settings.Cols <= 0 && settings.Rows <= 0) {
+    // A value whose data alone overflows the sequence fits no grid: found out once, not for
+    // each column count (the settings' grid below then gives the refusal).
+    const auto dataFits = [&] {
+      CheckPdf417Value(barcode.BarCode(), settings.Mode);
+      return Pdf417DataCodewords(barcode.BarCode(), settings.Mode).size() <
+             static_cast<size_t>(kPdf417Capacity);
+    };
+    if (settings.Cols <= 0 && settings.Rows <= 0 && dataFits()) {
       ModuleGridLayout best;
       for (int cols = 1; cols <= kPdf417MaxDataColumns; ++cols) {
         std::vector<std::string> trial;
