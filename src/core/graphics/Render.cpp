@@ -486,8 +486,8 @@ class TextReach {
 
  private:
   const QFontMetricsF& MetricsOf(const FontSpec& font) {
-    for (const auto& [spec, metrics] : fonts_)
-      if (spec == font) return metrics;
+    for (const auto& [known, metrics] : fonts_)
+      if (known == font) return metrics;
     // Measured on an image as the mirror is, so that the fonts resolve alike.
     static const QImage device(1, 1, QImage::Format_RGB32);
     return fonts_.emplace_back(font, QFontMetricsF(ToQtFont(font), &device)).second;

@@ -530,13 +530,20 @@ class GridPainter : TurnedPainter {
       : TurnedPainter(canvas, BoxCentre(BoxOf(box)), QuarterTurnAngle(angle)),
         fitted_(FitRectangle(BoxOf(box), angle_)) {}
 
-  // Lays the rows out; the reason in words when the box has no room for them.
-  std::string Fit(const std::vector<std::string>& rows, int64_t quiet, ModuleShape shape) {
+  // The layout the rows would get in the box.
+  ModuleGridLayout Layout(const std::vector<std::string>& rows, int64_t quiet,
+                          ModuleShape shape) const {
     const int64_t cols = rows.empty() ? 0 : static_cast<int64_t>(rows.front().size());
     const int64_t n = static_cast<int64_t>(rows.size());
-    layout_ = shape == ModuleShape::Square ? FitSquareModules(fitted_, cols, n, quiet)
-                                           : FitRowModules(fitted_, cols, n, quiet);
+    return shape == ModuleShape::Square ? FitSquareModules(fitted_, cols, n, quiet)
+                                        : FitRowModules(fitted_, cols, n, quiet);
+  }
+  // Lays the rows out; the reason in words when the box has no room for them.
+  std::string Fit(const std::vector<std::string>& rows, int64_t quiet, ModuleShape shape) {
+    layout_ = Layout(rows, quiet, shape);
     if (layout_.fits()) return {};
+    const int64_t cols = rows.empty() ? 0 : static_cast<int64_t>(rows.front().size());
+    const int64_t n = static_cast<int64_t>(rows.size());
     // Both layouts need a dot for every module and quiet-zone module across and down.
     return "The box is too small for one dot a module: " + std::to_string(cols) + " x " +
            std::to_string(n) + " modules with a quiet zone of " + std::to_string(quiet) +
@@ -544,11 +551,6 @@ class GridPainter : TurnedPainter {
            std::to_string(n + 2 * quiet) + " dots, the box has " +
            std::to_string(fitted_.Right - fitted_.Left) + " x " +
            std::to_string(fitted_.Bottom - fitted_.Top);
-  }
-  // The module width and row height the rows would get, without laying them out.
-  ModuleGridLayout Trial(const std::vector<std::string>& rows, int64_t quiet) const {
-    const int64_t cols = rows.empty() ? 0 : static_cast<int64_t>(rows.front().size());
-    return FitRowModules(fitted_, cols, static_cast<int64_t>(rows.size()), quiet);
   }
   void Background(TColor color) {
     FillTurned(fitted_.Left, fitted_.Top, fitted_.Right, fitted_.Bottom, color);
@@ -572,6 +574,39 @@ class GridPainter : TurnedPainter {
   TBarcodeBox fitted_;
   ModuleGridLayout layout_;
 };
+
+// With neither columns nor rows set: of the grids of up to 30 columns and 90 rows, the one
+// whose modules come out widest in the painter's box, then whose rows come out tallest, then
+// with the fewest columns. Empty when none fits, or when the value's data alone overflows the
+// codeword sequence (found out once, not for each column count).
+std::vector<std::string> WidestGrid(const TCustomEAN& barcode, const GridPainter& painter,
+                                    int minRows) {
+  const Pdf417Settings& settings = barcode.PDF417().Settings();
+  CheckPdf417Value(barcode.BarCode(), settings.Mode);
+  if (Pdf417DataCodewords(barcode.BarCode(), settings.Mode).size() >=
+      static_cast<size_t>(kPdf417Capacity))
+    return {};
+  std::vector<std::string> rows;
+  ModuleGridLayout best;
+  for (int cols = 1; cols <= kPdf417MaxDataColumns; ++cols) {
+    std::vector<std::string> trial;
+    try {
+      int rowCount = 0;
+      trial = EncodeRows(barcode.BarCode(), cols, rowCount, settings.SecurityLevel, settings.Mode,
+                         settings.Truncated, minRows);
+    } catch (const BarcodeRangeFailure&) {
+      continue;  // too many rows for so few columns
+    }
+    if (trial.size() > static_cast<size_t>(kPdf417MaxRows)) continue;
+    const ModuleGridLayout fit = painter.Layout(trial, kPdf417QuietZone, ModuleShape::Rows);
+    if (fit.fits() && (fit.moduleWidth > best.moduleWidth ||
+                       (fit.moduleWidth == best.moduleWidth && fit.rowHeight > best.rowHeight))) {
+      best = fit;
+      rows = std::move(trial);
+    }
+  }
+  return rows;
+}
 
 }  // namespace
 
@@ -601,40 +636,13 @@ std::string PaintPdf417WholeDots(TCustomEAN& barcode, Canvas& canvas, const Rect
   std::vector<std::string> rows;
   std::string reason;
   try {
-    const auto encode = [&](int cols, int rowCount) {
-      return EncodeRows(barcode.BarCode(), cols, rowCount, settings.SecurityLevel, settings.Mode,
+    if (settings.Cols <= 0 && settings.Rows <= 0) rows = WidestGrid(barcode, painter, minRows);
+    // Otherwise, or with no grid fitting, the settings' own grid: its refusal tells the size.
+    if (rows.empty()) {
+      int cols = settings.Cols, rowCount = settings.Rows;
+      rows = EncodeRows(barcode.BarCode(), cols, rowCount, settings.SecurityLevel, settings.Mode,
                         settings.Truncated, minRows);
-    };
-    // With neither columns nor rows given, the grid is the one that gets the widest modules in
-    // the box, then the tallest rows, then the fewest columns; with none fitting, the settings'
-    // own grid, whose refusal tells the size it needs.
-    // A value whose data alone overflows the sequence fits no grid: found out once, not for
-    // each column count (the settings' grid below then gives the refusal).
-    const auto dataFits = [&] {
-      CheckPdf417Value(barcode.BarCode(), settings.Mode);
-      return Pdf417DataCodewords(barcode.BarCode(), settings.Mode).size() <
-             static_cast<size_t>(kPdf417Capacity);
-    };
-    if (settings.Cols <= 0 && settings.Rows <= 0 && dataFits()) {
-      ModuleGridLayout best;
-      for (int cols = 1; cols <= kPdf417MaxDataColumns; ++cols) {
-        std::vector<std::string> trial;
-        try {
-          trial = encode(cols, 0);
-        } catch (const BarcodeRangeFailure&) {
-          continue;  // too many rows for so few columns
-        }
-        if (trial.size() > static_cast<size_t>(kPdf417MaxRows)) continue;
-        const ModuleGridLayout fit = painter.Trial(trial, kPdf417QuietZone);
-        if (fit.fits() &&
-            (fit.moduleWidth > best.moduleWidth ||
-             (fit.moduleWidth == best.moduleWidth && fit.rowHeight > best.rowHeight))) {
-          best = fit;
-          rows = std::move(trial);
-        }
-      }
     }
-    if (rows.empty()) rows = encode(settings.Cols, settings.Rows);
   } catch (const Pdf417CharFailure& failure) {
     reason = Pdf417CharReason(failure, settings.Mode);
   } catch (const BarcodeRangeFailure& failure) {
