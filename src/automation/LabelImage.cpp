@@ -217,8 +217,9 @@ HRESULT TLabelImage::DrawImage(std::u16string_view FileName, int32_t Left, int32
                                int32_t Right, int32_t Bottom, int32_t Rotation) {
   return Run(errorInfo_, ClearsFirst("DrawImage"), [&] {
     std::string path = Utf16ToUtf8(FileName);
+    // A folder is no file: its name is as invalid as a name with nothing under it.
     struct stat info {};
-    if (TrimControls(FileName).empty() || stat(path.c_str(), &info) != 0) {
+    if (TrimControls(FileName).empty() || stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
       errorInfo_.Fail("ошибка печати изображения, некорректное имя файла " + path);
       return;
     }

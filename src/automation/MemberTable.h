@@ -213,7 +213,7 @@ inline constexpr std::array<R, 1> kDrawText{
       "out of range"}}};
 inline constexpr std::array<R, 2> kDrawImage{
     {{"ошибка печати изображения, некорректное имя файла ", "the file name as given",
-      "the name is blank or no file exists under it; nothing is drawn"},
+      "the name is blank, no file exists under it or it names a folder; nothing is drawn"},
      {"ошибка вывода изображения : ", kMessage,
       "the file is not a readable BMP image, or the image cannot be drawn"}}};
 inline constexpr std::array<R, 1> kDrawBarcode{

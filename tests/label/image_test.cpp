@@ -188,7 +188,8 @@ TEST(DrawImage, NamesAndFilesThatAreRefused) {
   std::string negative = good;
   negative[18] = negative[19] = negative[20] = negative[21] = '\xFF';  // width -1
   EXPECT_EQ(text(Utf8ToUtf16(dir.write("n.bmp", negative))).substr(0, failed.size()), failed);
-  EXPECT_EQ(text(Utf8ToUtf16(dir.path())).substr(0, failed.size()), failed);  // a folder
+  // A folder is no file: its name is refused as a missing file's is.
+  EXPECT_EQ(text(Utf8ToUtf16(dir.path())), badName + Utf8ToUtf16(dir.path()));
   EXPECT_EQ(Render(label), before) << "a refused file draws nothing";
 }
 
@@ -518,7 +519,8 @@ TEST(DrawImage, PageSizedBitmapBelowTheCapIsDrawn) {
 
 TEST(DrawImage, NamesOfWhatIsNoRegularFile) {
   testing::TempDir dir;
-  const std::u16string failed = Utf8ToUtf16("ошибка вывода изображения : ");
+  const std::string failed = "ошибка вывода изображения : ";
+  const std::string badName = "ошибка печати изображения, некорректное имя файла ";
   // A named pipe with a writer, and data in it, so that reading it would not wait.
   std::string fifo = dir.file("pipe.bmp");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -527,19 +529,23 @@ TEST(DrawImage, NamesOfWhatIsNoRegularFile) {
   std::string good = WriteArt({.header = 40, .bits = 24});
   ASSERT_EQ(write(writer, good.data(), good.size()), ssize_t(good.size()));
   struct Case {
-    std::string name, message;
+    std::string name, description;
   } cases[] = {
-      {dir.path(), "the name is a folder, not a file"},
-      {dir.path() + "/", "the name is a folder, not a file"},
-      {fifo, "the name is not a regular file"},
-      {"/dev/null", "the name is not a regular file"},
+      // Folders, also through a trailing slash or a link, are names under which no file exists.
+      {dir.path(), badName + dir.path()},
+      {dir.path() + "/", badName + dir.path() + "/"},
+      {dir.file("folder-link"), badName + dir.file("folder-link")},
+      // Pipes and devices exist as files but hold no picture.
+      {fifo, failed + "the name is not a regular file"},
+      {"/dev/null", failed + "the name is not a regular file"},
   };
+  ASSERT_EQ(symlink(dir.path().c_str(), dir.file("folder-link").c_str()), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TLabelImage label;
     ASSERT_EQ(label.DrawImage(Utf8ToUtf16(c.name), 0, 0, 10, 10, 0), S_OK);
     EXPECT_EQ(Read(label, &L::get_ErrorType), 1);
-    EXPECT_EQ(Utf16ToUtf8(Description(label)), Utf16ToUtf8(failed) + c.message);
+    EXPECT_EQ(Utf16ToUtf8(Description(label)), c.description);
   }
   close(writer);
 }
