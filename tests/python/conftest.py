@@ -2,9 +2,12 @@
 them. CORVANTILE_LIBRARY and QUENDRIK_PATH name them (CTest sets both); each test gets a private
 classes root."""
 
+import atexit
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 
 import pytest
 
@@ -15,6 +18,15 @@ QUENDRIK = os.environ.get("QUENDRIK_PATH") or os.path.join(BUILD, "quendrik")
 
 # Windows close at once and message boxes go to standard error, here and in every child.
 os.environ.setdefault("QUENDRIK_UI", "headless")
+# Settings, window layouts and registrations go to a home of the run's own, here and in every
+# child, never to the user's.
+HOME = tempfile.mkdtemp(prefix="corvantile-home.")
+atexit.register(shutil.rmtree, HOME, ignore_errors=True)
+os.environ["HOME"] = HOME
+for variable, folder in (("XDG_CONFIG_HOME", ".config"), ("XDG_CACHE_HOME", ".cache"),
+                         ("XDG_DATA_HOME", ".local/share"), ("XDG_STATE_HOME", ".local/state")):
+    os.makedirs(os.path.join(HOME, folder))
+    os.environ[variable] = os.path.join(HOME, folder)
 if not os.environ.get("PYTHONPATH"):
     sys.path.insert(0, os.path.join(ROOT, "python"))
 

@@ -6,9 +6,11 @@
 
 #include "core/Application.h"
 #include "support/CupsServer.h"
+#include "support/Process.h"
 
 int main(int argc, char** argv) {
   setenv("QUENDRIK_UI", "headless", 0);
+  corvantile::testing::UsePrivateHome();
   corvantile::testing::UseNoPrinterServer();
   corvantile::EnsureGuiApplication();
   ::testing::InitGoogleTest(&argc, argv);

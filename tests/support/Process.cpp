@@ -23,6 +23,34 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+void UsePrivateHome() {
+  // Removed at exit by the process that made it, never by a forked child that exits.
+  struct Home {
+    std::string path;
+    pid_t owner = getpid();
+    Home() {
+      char pattern[] = "/tmp/corvantile-home.XXXXXX";
+      if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+      path = pattern;
+    }
+    ~Home() {
+      std::error_code ignored;
+      if (getpid() == owner) std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Home home;
+  const std::string& path = home.path;
+  const std::pair<const char*, const char*> folders[] = {{"XDG_CONFIG_HOME", "/.config"},
+                                                         {"XDG_CACHE_HOME", "/.cache"},
+                                                         {"XDG_DATA_HOME", "/.local/share"},
+                                                         {"XDG_STATE_HOME", "/.local/state"}};
+  setenv("HOME", path.c_str(), 1);
+  for (const auto& [variable, folder] : folders) {
+    std::filesystem::create_directories(path + folder);
+    setenv(variable, (path + folder).c_str(), 1);
+  }
+}
+
 std::string TempDir::write(const std::string& name, const std::string& content) const {
   std::string path = file(name);
   std::ofstream(path, std::ios::binary) << content;

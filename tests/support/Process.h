@@ -32,4 +32,9 @@ class TempDir {
 
 std::string ReadFile(const std::string& path);
 
+// Points HOME and the XDG user folders at a fresh temporary folder for the rest of the process
+// and its children, so that nothing a test does (settings, window layouts, registrations) reaches
+// the real user's files; the folder goes when the process ends normally.
+void UsePrivateHome();
+
 }  // namespace corvantile::testing

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "support/CupsServer.h"
+#include "support/Process.h"
 #include "support/ServerFixture.h"
 
 namespace corvantile::testing {
@@ -25,6 +26,7 @@ const host::ServerLibrary& Server() {
 
 int main(int argc, char** argv) {
   setenv("QUENDRIK_UI", "headless", 0);
+  corvantile::testing::UsePrivateHome();
   corvantile::testing::UseNoPrinterServer();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -2,19 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <string>
 
 #include "support/CupsServer.h"
+#include "support/Process.h"
 #include "windows/Ui.h"
 
 int main(int argc, char** argv) {
   setenv("QUENDRIK_UI", "headless", 0);
-  // Window layouts the tests store go to a folder of their own, not the user's settings.
-  static std::string config = [] {
-    char pattern[] = "/tmp/corvantile-config.XXXXXX";
-    return std::string(mkdtemp(pattern) != nullptr ? pattern : "/tmp");
-  }();
-  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  // Window layouts and settings the tests store go to a home of their own.
+  corvantile::testing::UsePrivateHome();
   corvantile::testing::UseNoPrinterServer();
   corvantile::ui::EnsureApplication();
   ::testing::InitGoogleTest(&argc, argv);
