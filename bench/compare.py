@@ -274,7 +274,9 @@ def report(argv):
     report_processes(records)
     with open(out, "w") as f:
         json.dump({"benchmarks": programs, "processes": records}, f, indent=1)
-    print("\nraw results: %s" % out)
+    # Kept results name no folder of the machine they ran on, only places in the checkout.
+    checkout = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    print("\nraw results: %s" % os.path.relpath(os.path.abspath(out), checkout))
 
 
 def main():

@@ -30,7 +30,9 @@ export QUENDRIK_UI=headless
 
 echo "corvantile against zint and plain system calls, $(date -u '+%F %T') UTC"
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
-echo "build: $build ($build_type), every program pinned to CPU $cpu"
+# The results are kept in the checkout: name the build folder relative to it, not where it lives.
+shown=$(realpath -m --relative-to="$here/.." -- "$build")
+echo "build: $shown ($build_type), every program pinned to CPU $cpu"
 echo "zint: $(zint --version | head -n 1)"
 
 # Every benchmark five times, in random order across the program, so that drift of the machine
