@@ -90,7 +90,6 @@ install(FILES ${doc}/reference.md DESTINATION ${CORVANTILE_DOC_DIR} COMPONENT de
 
 # /usr/share/doc/<package>/copyright (machine-readable; Debian policy has the license text
 # itself referred to in /usr/share/common-licenses) and changelog.gz.
-set(CORVANTILE_COPYRIGHT "2026 Morvexant" CACHE STRING "Copyright notice of the Debian packages")
 set(debian_doc ${PROJECT_BINARY_DIR}/debian-doc)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in ${debian_doc}/copyright @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${debian_doc}/changelog @ONLY)

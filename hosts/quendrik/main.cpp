@@ -1,11 +1,16 @@
 // quendrik: runs call scripts against a LabelImage object, created by its ProgID through the
 // classes root or from a library named on the command line; registers and unregisters the server.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QStringList>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -36,7 +41,9 @@ struct OptionEntry {
 
 const OptionEntry kOptions[] = {
     {{"h", "help"}, nullptr, "show this help and exit"},
-    {{"version"}, nullptr, "show the name and version of the server library and exit"},
+    {{"version"},
+     nullptr,
+     "show the name and version of the server library and the licence, and exit"},
     {{"library"},
      "PATH",
      "use the server library at PATH instead of the registered one (for --register and "
@@ -153,7 +160,8 @@ void WriteHelp(std::ostream& out) {
          "standard output. Values are \"strings\" (\"\" for a quote), integers, reals, True,\n"
          "False, Null and Empty; ' or # begins a comment. A failed statement is reported\n"
          "as SCRIPT:LINE: Member: description on standard error and ends the run. While a\n"
-         "page preview window a script opened is open, quendrik keeps it working.\n"
+         "page preview window a script opened is open, quendrik keeps it working. A long\n"
+         "option may be shortened to any prefix that names only it (--vers).\n"
          "\n"
          "Options:\n";
   for (const OptionEntry& option : kOptions)
@@ -178,26 +186,89 @@ int UsageError(const std::string& message) {
   return kUsageError;
 }
 
-bool ReadScript(const std::string& name, std::string& text) {
+// Long options may be shortened to any prefix that names one option, as GNU programs allow:
+// each such argument is written out in full before the parser sees it. An ambiguous prefix is a
+// usage error; an unknown one is left for the parser to report.
+bool ExpandAbbreviations(QStringList& arguments, std::string& error) {
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString argument = arguments[i];
+    if (argument == "--") break;  // the rest are scripts
+    if (!argument.startsWith("--") || argument.size() == 2) continue;
+    const qsizetype equals = argument.indexOf('=');
+    const QString given = argument.mid(2, equals < 0 ? -1 : equals - 2);
+    const OptionEntry* exact = nullptr;
+    std::vector<const OptionEntry*> prefixed;
+    for (const OptionEntry& option : kOptions) {
+      const QString& name = option.names.back();  // the long name
+      if (name == given) exact = &option;
+      if (name.size() > 1 && name.startsWith(given)) prefixed.push_back(&option);
+    }
+    if (exact == nullptr && prefixed.size() > 1) {
+      error = "option '--" + given.toStdString() + "' is ambiguous; possibilities:";
+      for (const OptionEntry* option : prefixed)
+        error += " '--" + option->names.back().toStdString() + "'";
+      return false;
+    }
+    const OptionEntry* chosen = exact != nullptr       ? exact
+                                : prefixed.size() == 1 ? prefixed[0]
+                                                       : nullptr;
+    if (chosen == nullptr) continue;
+    arguments[i] = "--" + chosen->names.back() + (equals < 0 ? QString() : argument.mid(equals));
+    // The value of an option that takes one may be the next argument, whatever it looks like.
+    if (chosen->valueName != nullptr && equals < 0) ++i;
+  }
+  return true;
+}
+
+// Closes a file descriptor on every way out.
+class ScriptFile {
+ public:
+  explicit ScriptFile(const std::string& name) : fd_(open(name.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~ScriptFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ScriptFile(const ScriptFile&) = delete;
+  ScriptFile& operator=(const ScriptFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The script's text, or the system's reason it cannot be read.
+std::optional<std::string> ReadScript(const std::string& name, std::string& reason) {
   std::ostringstream buffer;
   if (name == "-") {
     buffer << std::cin.rdbuf();
-  } else {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return false;
-    buffer << in.rdbuf();
+    return buffer.str();
   }
-  text = buffer.str();
-  return true;
+  ScriptFile file(name);
+  if (file.fd() < 0) {
+    reason = std::strerror(errno);
+    return std::nullopt;
+  }
+  std::string text;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t got = read(file.fd(), chunk, sizeof chunk);
+    if (got == 0) return text;
+    if (got > 0) {
+      text.append(chunk, static_cast<size_t>(got));
+    } else if (errno != EINTR) {  // a folder, for one
+      reason = std::strerror(errno);
+      return std::nullopt;
+    }
+  }
 }
 
 int RunScripts(const ServerLibrary& server, const QStringList& scripts, bool keepGoing, bool wait) {
   bool ok = true;
   for (const QString& script : scripts) {
     const std::string name = script.toLocal8Bit().toStdString();
-    std::string text;
-    if (!ReadScript(name, text)) {
-      std::cerr << "quendrik: cannot read " << name << "\n";
+    std::string reason;
+    const std::optional<std::string> text = ReadScript(name, reason);
+    if (!text) {
+      std::cerr << "quendrik: cannot read " << name << ": " << reason << "\n";
       ok = false;
       if (!keepGoing) break;
       continue;
@@ -209,7 +280,7 @@ int RunScripts(const ServerLibrary& server, const QStringList& scripts, bool kee
       return kFailed;
     }
     corvantile::host::Runner runner(server, *object.get(), std::cout, std::cerr);
-    bool ran = runner.Run(name, text, {.keepGoing = keepGoing});
+    bool ran = runner.Run(name, *text, {.keepGoing = keepGoing});
     // A page preview the script opened stays usable until the person closes it.
     server.ServiceWindows(wait);
     if (!ran) {
@@ -226,6 +297,8 @@ int main(int argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i)
     arguments << QString::fromLocal8Bit(argv[i]);
+  std::string abbreviation;
+  if (!ExpandAbbreviations(arguments, abbreviation)) return UsageError(abbreviation);
   // No application object: the library makes its own, for its windows.
   QCommandLineParser parser;
   std::vector<QCommandLineOption> options;
@@ -313,7 +386,12 @@ int main(int argc, char** argv) {
       // The line help2man reads: program (package) version.
       const auto& v = server->Version();
       std::cout << "quendrik (" << v.productName << ") " << v.fileVersion[0] << "."
-                << v.fileVersion[1] << "." << v.fileVersion[2] << "." << v.fileVersion[3] << "\n";
+                << v.fileVersion[1] << "." << v.fileVersion[2] << "." << v.fileVersion[3] << "\n"
+                << "Copyright (C) " << QUENDRIK_COPYRIGHT << "\n"
+                << "License Apache-2.0: Apache License, Version 2.0 "
+                   "<https://www.apache.org/licenses/LICENSE-2.0>.\n"
+                   "This is free software: you are free to change and redistribute it.\n"
+                   "There is NO WARRANTY, to the extent permitted by law.\n";
       return kSucceeded;
     }
     case Action::Run:

@@ -149,6 +149,14 @@ TEST_F(QuendrikTest, CommandLines) {
   const std::string fake = dir_.write("fake.so", "not a library");
   const std::string idl = testing::Server().TypeLibraryText();
   const std::string tryHelp = "Try 'quendrik --help' for more information.\n";
+  // As GNU programs say it: the program, its version, the copyright and the licence.
+  const std::string version =
+      "quendrik (Quendrik) 1.6.0.0\n"
+      "Copyright (C) 2026 Morvexant\n"
+      "License Apache-2.0: Apache License, Version 2.0 "
+      "<https://www.apache.org/licenses/LICENSE-2.0>.\n"
+      "This is free software: you are free to change and redistribute it.\n"
+      "There is NO WARRANTY, to the extent permitted by law.\n";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -156,20 +164,43 @@ TEST_F(QuendrikTest, CommandLines) {
     std::string err;  // a text standard error holds; "" for nothing at all
     std::string input = {};
   } cases[] = {
-      {{"--library", lib, "--version"}, 0, "quendrik (Quendrik) 1.6.0.0\n", ""},
-      {{"--library=" + lib, "--version"}, 0, "quendrik (Quendrik) 1.6.0.0\n", ""},
+      {{"--library", lib, "--version"}, 0, version, ""},
+      {{"--library=" + lib, "--version"}, 0, version, ""},
+      // Long options shortened to a prefix that names one of them.
+      {{"--lib", lib, "--vers"}, 0, version, ""},
+      {{"--l=" + lib, "--v"}, 0, version, ""},
+      {{"--libr", lib, "--typ"}, 0, idl, ""},
+      {{"--library", lib, "--k", "--no", bad, good},
+       1,
+       "30\n58\n",
+       "bad.qs:1: Frobnicate: unknown member\n"},
+      {{"--versions"}, 2, "", "quendrik: Unknown option 'versions'.\n" + tryHelp},
       {{"--library", lib, "--typelib"}, 0, idl, ""},
       {{"--library", lib, good}, 0, "58\n", ""},
       {{good, "--library", lib}, 0, "58\n", ""},
       {{"--library", lib, "-"}, 0, "34\n", "", "BeginLabel 12, 34\nPrint Height\n"},
-      {{"--library", lib, "--", "--version"}, 1, "", "quendrik: cannot read --version\n"},
+      {{"--library", lib, "--", "--version"},
+       1,
+       "",
+       "quendrik: cannot read --version: No such file or directory\n"},
+      {{"--library", lib, "--", "--vers"},
+       1,
+       "",
+       "quendrik: cannot read --vers: No such file or directory\n"},
       {{"--library", lib, "--no-wait", good, good}, 0, "58\n58\n", ""},
       {{"--library", lib, bad, good}, 1, "", "bad.qs:1: Frobnicate: unknown member\n"},
       {{"--library", lib, "--keep-going", bad, good},
        1,
        "30\n58\n",
        "bad.qs:1: Frobnicate: unknown member\n"},
-      {{"--library", lib, dir_.file("nope.qs")}, 1, "", "quendrik: cannot read "},
+      {{"--library", lib, dir_.file("nope.qs")},
+       1,
+       "",
+       "quendrik: cannot read " + dir_.file("nope.qs") + ": No such file or directory\n"},
+      {{"--library", lib, dir_.path()},
+       1,
+       "",
+       "quendrik: cannot read " + dir_.path() + ": Is a directory\n"},
       {{"--library", fake, "--version"}, 1, "", "quendrik: cannot load " + fake},
       {{good}, 1, "", "quendrik: class Corvantile.LabelImage is not registered ("},
       {{}, 2, "", "quendrik: nothing to do\n" + tryHelp},
@@ -216,6 +247,7 @@ TEST_F(QuendrikTest, HelpDescribesOptionsExitStatusAndEnvironment) {
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind("Usage: quendrik [OPTION]... SCRIPT...\n", 0), 0u) << help.out;
   EXPECT_EQ(Run({"-h"}).out, help.out);
+  EXPECT_EQ(Run({"--he"}).out, help.out);
   for (const char* text : {"\n  -h, --help  ",
                            "\n      --version  ",
                            "\n      --library=PATH  ",
