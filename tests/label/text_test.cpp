@@ -323,24 +323,47 @@ TEST(TextLayout, EmptyOrNegativeBoxesDrawNothing) {
   EXPECT_EQ(BlackCount(Render(label)), 0);
 }
 
+// Coordinates out of range are recorded failures and draw nothing: a corner whose dots do not
+// fit 32 bits, a difference that overflows before any conversion, a far corner (left + width
+// in dots) beyond 32 bits, a font height beyond 32 bits.
 TEST(TextFailures, RangeFailureIsRecorded) {
-  TLabelImage label;
-  Args a;
-  a.left = 268435456;  // its dot position does not fit 32 bits
-  ASSERT_EQ(Draw(label, a), S_OK);
-  EXPECT_EQ(Read(label, &L::get_ErrorType), 1);
-  std::u16string d = Description(label);
-  EXPECT_EQ(d.substr(0, 23), Utf8ToUtf16("ошибка печати текста : "));
-  EXPECT_NE(d.find(u"Range check error"), std::u16string::npos);
-  a = Args();
-  a.left = -2147483647;
-  a.right = 10;  // the difference overflows before any conversion
-  ASSERT_EQ(Draw(label, a), S_OK);
-  EXPECT_NE(Description(label).find(u"Integer overflow"), std::u16string::npos);
-  a = Args();
-  a.size = 2147483647;  // its height in dots does not fit 32 bits
-  ASSERT_EQ(Draw(label, a), S_OK);
-  EXPECT_NE(Description(label).find(u"Range check error"), std::u16string::npos);
+  struct Case {
+    Args args;
+    std::string message;
+  };
+  auto with = [](auto change) {
+    Args a;
+    change(a);
+    return a;
+  };
+  const Case cases[] = {
+      {with([](Args& a) { a.left = 268435456; }),
+       "Range check error: 2147483648 does not fit a 32-bit integer"},
+      {with([](Args& a) { a.left = -2147483647, a.right = 10; }),
+       "Integer overflow: 10 - -2147483647"},
+      {with([](Args& a) { a.left = 200000000, a.right = 400000000; }),
+       "Range check error: 3200000000 does not fit a 32-bit integer"},
+      {with([](Args& a) { a.top = 200000000, a.bottom = 400000000; }),
+       "Range check error: 3200000000 does not fit a 32-bit integer"},
+      {with([](Args& a) { a.left = -268435456, a.right = -1; }),
+       ""},  // in range: drawn off the label
+      {with([](Args& a) { a.size = 2147483647; }),
+       "Range check error: 2863311529 does not fit a 32-bit integer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TLabelImage label;
+    ASSERT_EQ(label.DrawRectangle(1, 1, 5, 5, 2), S_OK);
+    const QImage before = Render(label);
+    ASSERT_EQ(Draw(label, c.args), S_OK);
+    if (c.message.empty()) {
+      EXPECT_NE(Read(label, &L::get_ErrorType), 1) << Utf16ToUtf8(Description(label));
+      continue;
+    }
+    EXPECT_EQ(Read(label, &L::get_ErrorType), 1);
+    EXPECT_EQ(Utf16ToUtf8(Description(label)), "ошибка печати текста : " + c.message);
+    EXPECT_TRUE(Render(label) == before) << "a refused text draws nothing";
+  }
 }
 
 TEST(TextFailures, EarlierImageErrorStaysAfterText) {

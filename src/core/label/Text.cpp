@@ -315,6 +315,9 @@ void DrawTextBlock(Picture& picture, const TextBlock& block) {
   const int32_t width = MillimetresToDots(DifferenceMm(block.right, block.left));
   const int32_t left = MillimetresToDots(block.left);
   const int32_t top = MillimetresToDots(block.top);
+  // The far corner is a coordinate of dots too, range-checked as every other member's corners.
+  const int32_t right = RoundToInt32(static_cast<double>(left) + width);
+  const int32_t bottom = RoundToInt32(static_cast<double>(top) + height);
   AppendStep(picture, [&](Canvas& canvas) {
     if (width <= 0 || height <= 0 || block.text.empty()) return;
     const int32_t turn = block.rotation % 360;
@@ -332,7 +335,7 @@ void DrawTextBlock(Picture& picture, const TextBlock& block) {
     const double c = std::cos(theta), s = std::sin(theta);
     const Offset shift = ShiftIntoBox(frame, block, boxW, boxH, width, height, c, s);
     const double originX = left + width / 2.0 + shift.x, originY = top + height / 2.0 + shift.y;
-    const Rect clip{left, top, left + width, top + height};
+    const Rect clip{left, top, right, bottom};
     for (Run& r : frame.runs) {
       double dx = r.x - boxW / 2, dy = r.baseline - boxH / 2;
       record::Text run;
