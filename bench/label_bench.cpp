@@ -4,6 +4,7 @@
 
 #include "core/Application.h"
 #include "core/barcode/Pdf417.h"
+#include "core/graphics/Render.h"
 #include "core/label/BarcodePlacement.h"
 #include "core/label/LabelPicture.h"
 #include "core/label/Text.h"
@@ -54,6 +55,32 @@ void BM_CitizenScript(benchmark::State& state) {
     benchmark::DoNotOptimize(BuildCitizenScript(picture, 100));
 }
 BENCHMARK(BM_CitizenScript);
+
+// A text block of N characters in a 28 x 18 mm box, laid out and rendered as a save renders it:
+// one word broken over lines (range 1 = 1) or one unbroken line clipped by the box. Both grow
+// linearly with N; the unbroken line costs little more than what the box shows.
+void BM_LongText(benchmark::State& state) {
+  EnsureGuiApplication();
+  const auto length = static_cast<size_t>(state.range(0));
+  const bool broken = state.range(1) != 0;
+  std::u16string text;
+  for (size_t i = 0; i < length; ++i)
+    text.push_back(u"Wil.m"[i % 5]);
+  for (auto _ : state) {
+    Picture picture;
+    BeginLabelPicture(picture, 30, 20);
+    TextBlock block{1, 1, 29, 19, text};
+    block.font = FontSpec{"DejaVu Sans", PointsToDots(10)};
+    block.lineWrap = broken;
+    block.wordBreak = broken;
+    DrawTextBlock(picture, block);
+    benchmark::DoNotOptimize(RenderMonoNearest(picture).width());
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LongText)
+    ->ArgsProduct({{10'000, 100'000, 1'000'000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Pdf417Rows(benchmark::State& state) {
   std::string value(static_cast<size_t>(state.range(0)), 'A');

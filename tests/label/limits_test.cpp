@@ -306,5 +306,50 @@ TEST_F(LimitsTest, PageDocumentPlaysTheLabelWithoutItsRaster) {
   }
 }
 
+// Text beyond its box costs no painting: a line of a million characters, or a word of a million
+// broken over tens of thousands of lines, saves as an image within a budget far below what painting
+// all of it takes, and comes out dot for dot as the same block with only a few hundred characters
+// beyond the box does.
+TEST(TextBeyondTheBox, CostsNoPaintingAndShowsWhatAShortRunShows) {
+  struct Case {
+    const char* what;
+    int32_t rotation, hAlign, wordWrap;
+    std::u16string head, repeated, tail;
+  } cases[] = {
+      {"a long line from the left", 0, 1, 0, u"Start ", u"W", u""},
+      {"a long line from the right", 0, 2, 0, u"", u"W", u" end"},
+      {"a long line in the middle", 0, 3, 0, u"(", u"WW", u")"},
+      {"a long line turned", 90, 1, 0, u"Start ", u"W", u""},
+      {"a long line turned from the right", 180, 2, 0, u"", u"W", u" end"},
+      {"a word broken over many lines", 0, 1, 1, u"", u"Wil.m", u""},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    const auto draw = [&](TLabelImage& label, size_t repeats) {
+      std::u16string text = c.head;
+      for (size_t i = 0; i < repeats; ++i)
+        text += c.repeated;
+      text += c.tail;
+      EXPECT_EQ(label.BeginLabel(30, 20), S_OK);
+      EXPECT_EQ(label.DrawText(1, 1, 29, 19, text, u"DejaVu Sans", 10, u"", 204, c.rotation,
+                               c.hAlign, 1, c.wordWrap, c.wordWrap),
+                S_OK);
+      EXPECT_EQ(Read(label, &L::get_ErrorType), 0) << c.what;
+    };
+    TLabelImage huge, small;
+    draw(huge, c.wordWrap != 0 ? 200'000 : 1'000'000);
+    draw(small, c.wordWrap != 0 ? 400 : 200);
+    const std::string path = dir.file("text.bmp");
+    {
+      AddressSpaceBudget budget(rlim_t{256} << 20);
+      EXPECT_EQ(huge.SaveLabelToFile(U(path)), S_OK) << c.what;
+    }
+    EXPECT_EQ(Read(huge, &L::get_ErrorType), 0) << c.what << ": " << Utf16ToUtf8(Description(huge));
+    const QImage shown = testing::Render(huge);
+    EXPECT_GT(testing::BlackCount(shown), 100) << c.what;
+    EXPECT_TRUE(shown == testing::Render(small)) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace corvantile

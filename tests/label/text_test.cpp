@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <set>
 #include <utility>
 
+#include "core/Rounding.h"
 #include "support/LabelTesting.h"
 #include "windows/Ui.h"
 
@@ -177,6 +179,38 @@ TEST(TextLayout, WrappingAndBreakingArguments) {
   const std::u16string oneWord = u"Supercalifragilisticexpialidocious-and-more-and-more";
   EXPECT_EQ(lines(0, 1, oneWord), 1u);  // a word that does not fit stays whole...
   EXPECT_GT(lines(1, 1, oneWord), 1u);  // ...unless words may be broken too
+}
+
+// A word broken over lines: every line but the last is the longest start of the rest that fits
+// the room between the gaps, and together the lines are the word, also for a word of hundreds
+// of thousands of characters.
+TEST(TextLayout, BrokenWordTakesTheLongestFittingLines) {
+  for (const size_t length : {size_t{60}, size_t{2000}, size_t{300'000}}) {
+    std::u16string word;
+    for (size_t i = 0; i < length; ++i)
+      word.push_back(u"Wil.m"[i % 5]);
+    TLabelImage label;
+    Args a;
+    a.text = word;
+    a.wordWrap = 1;
+    a.wordBreak = 1;
+    ASSERT_EQ(Draw(label, a), S_OK) << length;
+    const auto runs = Runs(label);
+    ASSERT_GT(runs.size(), 1u) << length;
+    const QFontMetricsF metrics(ToQtFont(runs.front().font));
+    const double available = MillimetresToDots(a.right - a.left) - 2 * kGapX;
+    std::u16string joined;
+    for (size_t i = 0; i < runs.size(); ++i) {
+      const QString line = QString::fromStdU16String(runs[i].text);
+      EXPECT_LE(metrics.horizontalAdvance(line), available) << length << ", line " << i;
+      if (i + 1 < runs.size()) {
+        const QString longer = line + QChar(runs[i + 1].text.front());
+        EXPECT_GT(metrics.horizontalAdvance(longer), available) << length << ", line " << i;
+      }
+      joined += runs[i].text;
+    }
+    EXPECT_EQ(joined, word) << length;
+  }
 }
 
 TEST(TextLayout, JustifiedLinesReachTheRightEdge) {

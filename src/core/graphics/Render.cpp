@@ -22,6 +22,7 @@
 #endif
 
 #include "core/Failure.h"
+#include "core/graphics/Passing.h"
 
 #ifdef CORVANTILE_RASTER_LOG
 #include <fcntl.h>
@@ -79,6 +80,84 @@ std::optional<QRectF> WholeDotArea(QPainter& painter) {
                 painter.device()->height() + 2.0);
 }
 
+// Whether the character at `i` belongs to the glyph of the one before it: the second half of a
+// surrogate pair or a combining mark.
+bool ContinuesCluster(const QString& text, qsizetype i) {
+  return i > 0 && i < text.size() && (text[i].isLowSurrogate() || text[i].isMark());
+}
+
+// The part of a run that can set dots in its clip, and where that part starts along the run.
+struct SeenPart {
+  QString text;
+  double x = 0;
+};
+
+// A run is cut to what its clip can show, so that text beyond the box costs no painting:
+// characters more than a margin beyond either end of what is seen are left out, and nothing is
+// left of a run whose line lies wholly outside. Glyphs keep the places they have in the whole
+// run: the end is cut after a glyph that starts beyond the margin; the start is cut only where
+// the advances of the two parts add up to the advance of the whole, so that nothing after the
+// cut moves.
+SeenPart SeenPartOf(const record::Text& rec, const QFontMetricsF& metrics) {
+  SeenPart part{QString::fromStdU16String(rec.text), 0};
+  // Metrics of fonts too large for Qt's fixed-point sizes wrap round: such runs stay whole.
+  if (!(metrics.ascent() >= 0 && metrics.descent() >= 0 && metrics.height() > 0)) return part;
+  const Rect clip = rec.clip.normalized();
+  QTransform placed;
+  placed.translate(rec.x, rec.y);
+  placed.rotate(-rec.angle);
+  bool invertible = false;
+  const QTransform back = placed.inverted(&invertible);
+  if (!invertible) return part;
+  // The clip in the run's own frame: its start on the baseline at 0, the line along x.
+  const QRectF seen =
+      back.mapRect(QRectF(clip.left, clip.top, static_cast<double>(clip.right) - clip.left,
+                          static_cast<double>(clip.bottom) - clip.top));
+  // Ink may reach past a glyph's cell (italics, stacked marks): a margin of two line heights.
+  const double margin = 2 * metrics.height() + 2;
+  if (!(std::isfinite(seen.left()) && std::isfinite(seen.right()))) return part;
+  if (metrics.descent() + margin < seen.top() || -metrics.ascent() - margin > seen.bottom() ||
+      -margin > seen.right())
+    return {};
+  const double width = TextAdvance(metrics, part.text);
+  if (width + margin < seen.left()) return {};
+  const QString& text = part.text;
+  const auto advance = [&](qsizetype from, qsizetype n) {
+    return TextAdvance(metrics, QStringView(text).sliced(from, n));
+  };
+  if (width > seen.right() + margin) {
+    const double limit = seen.right() + margin;
+    qsizetype keep = FewestPassing(text.size(), limit, GuessPassing(text.size(), width, limit),
+                                   [&](qsizetype n) { return advance(0, n); });
+    while (ContinuesCluster(text, keep))
+      ++keep;
+    part.text.truncate(keep);
+  }
+  if (seen.left() - margin > 0) {
+    const double whole = TextAdvance(metrics, text);
+    const qsizetype size = text.size();
+    const double limit = whole - (seen.left() - margin);
+    qsizetype from = size - FewestPassing(size, limit, GuessPassing(size, whole, limit),
+                                          [&](qsizetype n) { return advance(size - n, n); });
+    // The cut must not join its neighbours (kerning, ligatures, joining forms): a few
+    // characters either side measure the same together as apart. Else earlier cuts are tried.
+    constexpr qsizetype kContext = 8;
+    for (int tries = 0; tries < 16 && from > 0; ++tries, --from) {
+      while (ContinuesCluster(text, from))
+        --from;
+      if (from <= 0) break;
+      const qsizetype before = std::min(kContext, from), after = std::min(kContext, size - from);
+      if (advance(from - before, before) + advance(from, after) ==
+          advance(from - before, before + after)) {
+        part.x = whole - advance(from, size - from);
+        part.text.remove(0, from);
+        break;
+      }
+    }
+  }
+  return part;
+}
+
 struct Player {
   QPainter& painter;
   std::optional<QRectF> dots;  // see WholeDotArea
@@ -119,10 +198,13 @@ struct Player {
                                static_cast<double>(clip.bottom) - clip.top),
                         Qt::IntersectClip);
     painter.setFont(ToQtFont(rec.font));
-    painter.setPen(ToQt(rec.color));
-    painter.translate(rec.x, rec.y);
-    painter.rotate(-rec.angle);  // Qt turns clockwise
-    DrawTextRun(painter, QPointF(0, 0), QString::fromStdU16String(rec.text));
+    const SeenPart part = SeenPartOf(rec, QFontMetricsF(painter.font(), painter.device()));
+    if (!part.text.isEmpty()) {
+      painter.setPen(ToQt(rec.color));
+      painter.translate(rec.x, rec.y);
+      painter.rotate(-rec.angle);  // Qt turns clockwise
+      DrawTextRun(painter, QPointF(part.x, 0), part.text);
+    }
     painter.restore();
   }
   void operator()(const record::Bitmap& rec) {
@@ -324,6 +406,16 @@ bool NeedsOutlines(const QTransform& t, double emPixels, qsizetype glyphs) {
 
 }  // namespace
 
+double TextAdvance(const QFontMetricsF& metrics, QStringView text) {
+  const double widest = std::max(1.0, metrics.maxWidth());
+  const auto part = static_cast<qsizetype>(std::max(1.0, std::floor(double{1 << 24} / widest)));
+  if (text.size() <= part) return metrics.horizontalAdvance(text.toString());
+  double sum = 0;
+  for (qsizetype at = 0; at < text.size(); at += part)
+    sum += metrics.horizontalAdvance(text.sliced(at, std::min(part, text.size() - at)).toString());
+  return sum;
+}
+
 void DrawTextRun(QPainter& painter, const QPointF& origin, const QString& text) {
   const QFont& font = painter.font();
   const double emPixels = font.pixelSize() > 0
@@ -463,11 +555,12 @@ class TextReach {
  public:
   Box operator()(const record::Text& rec) {
     const QFontMetricsF& metrics = MetricsOf(rec.font);
-    const QString text = QString::fromStdU16String(rec.text);
+    const SeenPart part = SeenPartOf(rec, metrics);
+    if (part.text.isEmpty()) return Box{};
     const double margin = metrics.height() + 2;
     const QRectF cell =
-        QRectF(0, -metrics.ascent(), metrics.horizontalAdvance(text), metrics.height())
-            .united(metrics.boundingRect(text))
+        QRectF(part.x, -metrics.ascent(), metrics.horizontalAdvance(part.text), metrics.height())
+            .united(metrics.boundingRect(part.text).translated(part.x, 0))
             .adjusted(-margin, -margin, margin, margin);
     QTransform placed;
     placed.translate(rec.x, rec.y);

@@ -7,11 +7,13 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 
 #include "core/graphics/MonoBitmap.h"
 #include "core/graphics/Picture.h"
 
+class QFontMetricsF;
 class QPainter;
 
 namespace corvantile {
@@ -34,6 +36,11 @@ void PlayPicture(const Picture& picture, QPainter& painter, const QRectF& target
 // whose glyphs Qt could not rasterise, or only at a cost beyond a budget, is filled from its
 // outlines instead; every other run is drawn as QPainter::drawText draws it.
 void DrawTextRun(QPainter& painter, const QPointF& origin, const QString& text);
+
+// The advance of a text in the metrics' font. Qt adds advances in 26.6 fixed point, which wraps
+// round past about 33 million dots: a text longer than a part whose widest glyphs stay far
+// below that is measured in such parts, added up.
+double TextAdvance(const QFontMetricsF& metrics, QStringView text);
 
 // Exactly white stays white, everything else is black (printer scripts).
 MonoBitmap ReduceExactWhite(const QImage& image);

@@ -10,6 +10,7 @@
 #include "core/Codec.h"
 #include "core/Failure.h"
 #include "core/Rounding.h"
+#include "core/graphics/Passing.h"
 #include "core/graphics/Render.h"
 #include "core/label/LabelPicture.h"
 
@@ -32,8 +33,8 @@ bool IsSpace(char16_t c) {
   return c == u' ' || c == u'\t';
 }
 
-double Advance(const QFontMetricsF& metrics, const std::u16string& text) {
-  return metrics.horizontalAdvance(QString::fromStdU16String(text));
+double Advance(const QFontMetricsF& metrics, std::u16string_view text) {
+  return TextAdvance(metrics, QStringView(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 class Wrapper {
@@ -65,24 +66,37 @@ class Wrapper {
         lines.push_back({current, false});
         current = word;
       }
-      while (wordBreak_ && !Fits(current) && current.size() > 1) {
-        size_t keep = FittingPrefix(current);
-        lines.push_back({current.substr(0, keep), false});
-        current = current.substr(keep);
-      }
+      if (wordBreak_ && current.size() > 1) BreakWord(current, lines);
     }
     lines.push_back({current, true});
     return lines;
   }
 
  private:
-  bool Fits(const std::u16string& text) const { return Advance(metrics_, text) <= available_; }
-  // The longest prefix that fits, at least one character.
-  size_t FittingPrefix(const std::u16string& text) const {
-    size_t n = 1;
-    while (n < text.size() && Fits(text.substr(0, n + 1)))
-      ++n;
-    return n;
+  bool Fits(std::u16string_view text) const { return Advance(metrics_, text) <= available_; }
+
+  // A line too long for the room is cut into lines of the longest start that fits, at least one
+  // character each, until the rest fits; the rest stays the current line. Each cut measures
+  // starts of about a line's length only, from a guess of the last line's length, so a long
+  // word costs time in proportion to its length, not to its square.
+  void BreakWord(std::u16string& current, std::vector<Line>& lines) const {
+    if (Fits(current)) return;
+    std::u16string_view rest = current;
+    size_t cut = 0;  // characters of current already given to lines
+    std::ptrdiff_t guess = 1;
+    while (rest.size() > 1) {
+      const auto size = static_cast<std::ptrdiff_t>(rest.size());
+      const std::ptrdiff_t passing = FewestPassing(size, available_, guess, [&](std::ptrdiff_t n) {
+        return Advance(metrics_, rest.substr(0, static_cast<size_t>(n)));
+      });
+      if (passing > size) break;  // the whole rest fits
+      const auto keep = static_cast<size_t>(std::max<std::ptrdiff_t>(1, passing - 1));
+      lines.push_back({std::u16string(rest.substr(0, keep)), false});
+      rest.remove_prefix(keep);
+      cut += keep;
+      guess = passing;
+    }
+    current.erase(0, cut);
   }
 
   const QFontMetricsF& metrics_;
