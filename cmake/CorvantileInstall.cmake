@@ -1,9 +1,10 @@
 # What `cmake --install` puts beside the targets' own rules (src/, hosts/): the public headers,
 # the CMake package, the pkg-config file, the manual pages, the documentation with the examples,
 # the Python module and the Debian copyright and changelog of each package. Components:
-#   runtime  libcorvantile.so.1, libcorvantile-client.so.1, the registration program
+#   runtime  libcorvantile.so.1, libcorvantile-client.so.1, the registration program, the
+#            interface reference, the examples' image
 #   host     quendrik, its manual page, the call-script examples
-#   dev      headers, CMake package, pkg-config file, the .so links, the interface reference
+#   dev      headers, CMake package, pkg-config file, the .so links
 #   python   the corvantile module and its examples
 include(CMakePackageConfigHelpers)
 
@@ -79,8 +80,12 @@ else()
 endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CORVANTILE_DOC_DIR} COMPONENT host)
+# The call scripts go with the host, the Python examples with the module, and the image both
+# use with the library both depend on.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CORVANTILE_DOC_DIR}/examples
-        COMPONENT host FILES_MATCHING PATTERN "*.qs" PATTERN "*.bmp" PATTERN "python" EXCLUDE)
+        COMPONENT host FILES_MATCHING PATTERN "*.qs" PATTERN "python" EXCLUDE)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/logo.bmp DESTINATION ${CORVANTILE_DOC_DIR}/examples
+        COMPONENT runtime)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/python DESTINATION ${CORVANTILE_DOC_DIR}/examples
         COMPONENT python FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)
 install(CODE "
@@ -111,8 +116,9 @@ add_custom_command(OUTPUT ${doc}/corvantile.3.gz
   DEPENDS corvantile_reference ${doc}/corvantile.3
   VERBATIM)
 add_custom_target(corvantile_reference_man ALL DEPENDS ${doc}/corvantile.3.gz)
-install(FILES ${doc}/corvantile.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT dev)
-install(FILES ${doc}/reference.md DESTINATION ${CORVANTILE_DOC_DIR} COMPONENT dev)
+# Beside the library, which every host depends on; quendrik(1) refers to it.
+install(FILES ${doc}/corvantile.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT runtime)
+install(FILES ${doc}/reference.md DESTINATION ${CORVANTILE_DOC_DIR} COMPONENT runtime)
 
 # /usr/share/doc/<package>/copyright (machine-readable; Debian policy has the license text
 # itself referred to in /usr/share/common-licenses) and changelog.gz.
