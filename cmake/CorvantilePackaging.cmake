@@ -92,6 +92,10 @@ set(CPACK_DEBIAN_PYTHON_DESCRIPTION
 The module corvantile reaches the label library's LabelImage objects in the
 idiom of pywin32's dispatch objects: Dispatch with the ProgID
 Corvantile.LabelImage, members by name, com_error for failed calls.")
+set(CORVANTILE_PYTHON_PACKAGE python3-corvantile)
+set(CORVANTILE_PACKAGED_MODULE
+    ${CPACK_PACKAGING_INSTALL_PREFIX}/${CORVANTILE_SYSTEM_PYTHON_DIR}/corvantile)
+corvantile_maintainer_scripts(python python3-corvantile postinst prerm)
 
 set(CPACK_COMPONENTS_ALL)
 set(packages ${CORVANTILE_DEB_PACKAGES})
