@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
   const HRESULT hr = registering ? server->Register() : server->Unregister();
   if (FAILED(hr)) {
     std::cerr << "register-server: " << action << " failed (0x" << std::hex
-              << static_cast<unsigned>(hr) << std::dec << "): cannot write "
-              << root.toStdString() << "\n";
+              << static_cast<unsigned>(hr) << std::dec << "): cannot write " << root.toStdString()
+              << "\n";
     return kFailed;
   }
   return kSucceeded;
