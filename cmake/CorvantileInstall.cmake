@@ -1,15 +1,24 @@
 # What `cmake --install` puts beside the targets' own rules (src/, hosts/): the public headers,
 # the CMake package, the pkg-config file, the manual pages, the documentation with the examples,
 # the Python module and the Debian copyright and changelog of each package. Components:
-#   runtime  libcorvantile.so.1, libcorvantile-client.so.1
+#   runtime  libcorvantile.so.1, libcorvantile-client.so.1, the registration program, the
+#            interface reference, the examples' image
 #   host     quendrik, its manual page, the call-script examples
-#   dev      headers, CMake package, pkg-config file, the .so links, the interface reference
+#   dev      headers, CMake package, pkg-config file, the .so links
 #   python   the corvantile module and its examples
 include(CMakePackageConfigHelpers)
 
 set(CORVANTILE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Corvantile)
-set(CORVANTILE_PYTHON_DIR lib/python3/dist-packages
-    CACHE PATH "Folder of the Python module, relative to the prefix (Debian's layout by default)")
+# The Python module's folder: under the prefix /usr (the Debian packages) Debian's folder for
+# every Python 3 version; under another prefix the one the interpreter searches there, asked of
+# it when installing (Debian's /usr/bin/python3 searches lib/python3.X/dist-packages under
+# /usr/local, not lib/python3/dist-packages).
+set(CORVANTILE_SYSTEM_PYTHON_DIR lib/python3/dist-packages)
+set(CORVANTILE_INSTALL_PYTHONDIR ""
+    CACHE STRING "Folder of the Python module relative to the prefix (empty: the interpreter's)")
+unset(CORVANTILE_PYTHON_DIR CACHE)  # an earlier name, which held Debian's folder for every prefix
+set(CORVANTILE_PYTHON_EXECUTABLE /usr/bin/python3
+    CACHE FILEPATH "The interpreter whose folder the module gets under a prefix other than /usr")
 set(CORVANTILE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/corvantile)
 set(CORVANTILE_PACKAGE_MAINTAINER "Morvexant <packages@morvexant.example>"
     CACHE STRING "Maintainer of the Debian packages and author of their changelog")
@@ -71,12 +80,34 @@ else()
 endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CORVANTILE_DOC_DIR} COMPONENT host)
+# The call scripts go with the host, the Python examples with the module, and the image both
+# use with the library both depend on.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CORVANTILE_DOC_DIR}/examples
-        COMPONENT host FILES_MATCHING PATTERN "*.qs" PATTERN "*.bmp" PATTERN "python" EXCLUDE)
+        COMPONENT host FILES_MATCHING PATTERN "*.qs" PATTERN "python" EXCLUDE)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/logo.bmp DESTINATION ${CORVANTILE_DOC_DIR}/examples
+        COMPONENT runtime)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/python DESTINATION ${CORVANTILE_DOC_DIR}/examples
         COMPONENT python FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/corvantile DESTINATION ${CORVANTILE_PYTHON_DIR}
-        COMPONENT python FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)
+install(CODE "
+  set(folder \"${CORVANTILE_INSTALL_PYTHONDIR}\")
+  cmake_path(SET prefix NORMALIZE \"\${CMAKE_INSTALL_PREFIX}/\")
+  if(NOT folder AND prefix STREQUAL \"/usr/\")
+    set(folder ${CORVANTILE_SYSTEM_PYTHON_DIR})
+  elseif(NOT folder)
+    execute_process(
+      COMMAND \"${CORVANTILE_PYTHON_EXECUTABLE}\" \"${CMAKE_CURRENT_LIST_DIR}/python-folder.py\"
+              \"\${CMAKE_INSTALL_PREFIX}\"
+      OUTPUT_VARIABLE folder OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR NOT folder)
+      message(FATAL_ERROR \"${CORVANTILE_PYTHON_EXECUTABLE} did not tell the Python \"
+        \"module's folder under \${CMAKE_INSTALL_PREFIX}: set CORVANTILE_INSTALL_PYTHONDIR\")
+    endif()
+  endif()
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/\${folder}\" TYPE DIRECTORY
+       FILES \"${PROJECT_SOURCE_DIR}/python/corvantile\"
+       FILES_MATCHING PATTERN \"*.py\" PATTERN \"*.pyi\" PATTERN \"py.typed\"
+                      PATTERN \"__pycache__\" EXCLUDE)
+" COMPONENT python)
 
 # The interface reference (src/ makes it): corvantile(3) and reference.md.
 set(doc ${PROJECT_BINARY_DIR}/doc)
@@ -85,8 +116,9 @@ add_custom_command(OUTPUT ${doc}/corvantile.3.gz
   DEPENDS corvantile_reference ${doc}/corvantile.3
   VERBATIM)
 add_custom_target(corvantile_reference_man ALL DEPENDS ${doc}/corvantile.3.gz)
-install(FILES ${doc}/corvantile.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT dev)
-install(FILES ${doc}/reference.md DESTINATION ${CORVANTILE_DOC_DIR} COMPONENT dev)
+# Beside the library, which every host depends on; quendrik(1) refers to it.
+install(FILES ${doc}/corvantile.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT runtime)
+install(FILES ${doc}/reference.md DESTINATION ${CORVANTILE_DOC_DIR} COMPONENT runtime)
 
 # /usr/share/doc/<package>/copyright (machine-readable; Debian policy has the license text
 # itself referred to in /usr/share/common-licenses) and changelog.gz.

@@ -1,11 +1,11 @@
 # Debian packages through CPack: `cmake --build build --target package` leaves them in build/.
-#   libcorvantile1      the libraries                      (component runtime)
-#   quendrik            the host; registers the server in  (component host)
-#                       /etc/xdg/Morvexant/ClassesRoot.ini
-#   libcorvantile-dev   headers, CMake package, .pc file   (component dev)
-#   python3-corvantile  the Python module                  (component python)
-# The host package carries the registration because its program performs it, and it depends on
-# the library it registers; the library alone is usable by path and by the hosts' own lookup.
+#   libcorvantile1      the libraries, the reference; registers    (component runtime)
+#                       the server in /etc/xdg/Morvexant/ClassesRoot.ini
+#   quendrik            the host                                   (component host)
+#   libcorvantile-dev   headers, CMake package, .pc file           (component dev)
+#   python3-corvantile  the Python module                          (component python)
+# The library's package carries the registration, with a program of its own, so every host finds
+# the server by its ProgID whichever of the other packages come with it.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME corvantile)
 set(CPACK_PACKAGE_VENDOR Morvexant)
@@ -25,9 +25,30 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(runtime "libcorvantile1 (= ${CORVANTILE_RELEASE})")
 set(packaged_library ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/libcorvantile.so.1)
 
+# The maintainer scripts of a package: cmake/debian/PACKAGE/SCRIPT.in with the @-variables set
+# here. The ldconfig trigger refreshes the linker's cache; the library's own scripts replace the
+# ones CPack would write, which would call ldconfig beside it.
+function(corvantile_maintainer_scripts component package)
+  foreach(script ${ARGN})
+    configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/debian/${package}/${script}.in
+                   ${PROJECT_BINARY_DIR}/debian-${package}/${script} @ONLY)
+    list(APPEND extra ${PROJECT_BINARY_DIR}/debian-${package}/${script})
+  endforeach()
+  string(TOUPPER ${component} component)
+  set(CPACK_DEBIAN_${component}_PACKAGE_CONTROL_EXTRA ${extra} PARENT_SCOPE)
+  set(CPACK_DEBIAN_${component}_PACKAGE_CONTROL_STRICT_PERMISSION ON PARENT_SCOPE)
+endfunction()
+
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libcorvantile1)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers)
+set(CORVANTILE_PACKAGED_LIBRARY ${packaged_library})
+set(CORVANTILE_REGISTER_SERVER
+    ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/corvantile/register-server)
+corvantile_maintainer_scripts(runtime libcorvantile1 postinst prerm postrm)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/libcorvantile1/triggers
+               ${PROJECT_BINARY_DIR}/debian-libcorvantile1/triggers COPYONLY)
+list(APPEND CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
+     ${PROJECT_BINARY_DIR}/debian-libcorvantile1/triggers)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
     "thermal label library with an automation interface
 The library composes thermal labels (text, images, linear barcodes, PDF417,
@@ -37,7 +58,9 @@ Citizen CLP-521 label printers and lays them onto pages for ordinary
 printers. Hosts load it in-process and drive its one
 automation class, LabelImage, by member name.
 
-This package holds the library and the client library C++ hosts link.")
+This package holds the library, the client library C++ hosts link and the
+reference of the interface (corvantile(3)). Installing it registers the
+library system-wide, in /etc/xdg/Morvexant/ClassesRoot.ini.")
 
 set(CPACK_DEBIAN_HOST_PACKAGE_NAME quendrik)
 set(CPACK_DEBIAN_HOST_PACKAGE_SECTION utils)
@@ -46,18 +69,8 @@ set(CPACK_DEBIAN_HOST_DESCRIPTION
     "script host for the Corvantile thermal label library
 quendrik runs call scripts, one statement a line, against a LabelImage
 object of the label library, every statement going through the automation
-interface by name. It also registers the library in the classes root and
-prints its type library.
-
-Installing the package registers the library system-wide, in
-/etc/xdg/Morvexant/ClassesRoot.ini.")
-set(CPACK_DEBIAN_HOST_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-foreach(script postinst prerm postrm)
-  set(CORVANTILE_PACKAGED_LIBRARY ${packaged_library})
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/${script}.in
-                 ${PROJECT_BINARY_DIR}/debian-host/${script} @ONLY)
-  list(APPEND CPACK_DEBIAN_HOST_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian-host/${script})
-endforeach()
+interface by name. It also registers the library in a classes root and
+prints its type library.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libcorvantile-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
@@ -79,6 +92,10 @@ set(CPACK_DEBIAN_PYTHON_DESCRIPTION
 The module corvantile reaches the label library's LabelImage objects in the
 idiom of pywin32's dispatch objects: Dispatch with the ProgID
 Corvantile.LabelImage, members by name, com_error for failed calls.")
+set(CORVANTILE_PYTHON_PACKAGE python3-corvantile)
+set(CORVANTILE_PACKAGED_MODULE
+    ${CPACK_PACKAGING_INSTALL_PREFIX}/${CORVANTILE_SYSTEM_PYTHON_DIR}/corvantile)
+corvantile_maintainer_scripts(python python3-corvantile postinst prerm)
 
 set(CPACK_COMPONENTS_ALL)
 set(packages ${CORVANTILE_DEB_PACKAGES})

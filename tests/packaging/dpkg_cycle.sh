@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs, removes and purges the Debian packages for real, inside a private mount namespace
 # whose /usr, /etc and /var are overlays: the machine's own stay untouched. Checks that the
-# maintainer scripts register the server in the system-wide classes root on install, that a host
-# then finds it by ProgID, and that removal and purge take the registration away.
+# library's package registers the server in the system-wide classes root, so that Python finds it
+# by ProgID without quendrik; that the Python examples run from where the package puts them, as
+# the README says; that removing quendrik keeps the registration while the library stays; that
+# purging the module after root imported it leaves none of its files or folders; and that
+# removing the library takes the registration away.
 #   unshare -m dpkg_cycle.sh WORK_DIR DEB...
 set -euo pipefail
 work=$1
@@ -19,26 +22,89 @@ for d in usr etc var; do
 done
 mkdir -p "$work/home"
 export HOME=$work/home QUENDRIK_UI=headless
-unset QUENDRIK_REGISTRY XDG_CONFIG_DIRS LD_LIBRARY_PATH
+unset QUENDRIK_REGISTRY XDG_CONFIG_DIRS LD_LIBRARY_PATH PYTHONPATH PYTHONDONTWRITEBYTECODE
 
 root=/etc/xdg/Morvexant/ClassesRoot.ini
 library=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/libcorvantile.so.1
+declare -A deb=()
+for file in "$@"; do deb[$(dpkg-deb -f "$file" Package)]=$file; done
+has_python=false
+[ -n "${deb[python3-corvantile]:-}" ] && has_python=true
 
-dpkg -i "$@" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "dpkg -i"; }
-grep -qF "InprocServer32\\Default=$library" "$root" ||
-  fail "installing registered no $library in $root: $(cat "$root" 2>&1)"
-width=$(printf 'BeginLabel 58, 40\nPrint Width\n' | quendrik -) || fail "quendrik by ProgID"
-[ "$width" = 58 ] || fail "quendrik by ProgID printed '$width'"
+# dpkg ACTION LOG PACKAGE...: the packages' files (-i) or names (-r, -P).
+run_dpkg() {
+  local action=$1 log=$2
+  shift 2
+  local args=()
+  for p in "$@"; do
+    if [ "$action" = -i ]; then args+=("${deb[$p]}"); else args+=("$p"); fi
+  done
+  dpkg "$action" "${args[@]}" >"$work/$log.log" 2>&1 ||
+    { cat "$work/$log.log" >&2; fail "dpkg $action $*"; }
+}
+registered() { [ -f "$root" ] && grep -qF "InprocServer32\\Default=$library" "$root"; }
+# The width of a label made through Python's Dispatch by ProgID.
+python_width() {
+  /usr/bin/python3 -c 'import corvantile
+label = corvantile.Dispatch("Corvantile.LabelImage")
+label.BeginLabel(58, 40)
+print(label.Width)' 2>&1
+}
 
-dpkg -r quendrik >"$work/remove.log" 2>&1 || { cat "$work/remove.log" >&2; fail "dpkg -r"; }
-if [ -f "$root" ] && grep -q InprocServer32 "$root"; then
-  fail "removing quendrik left the registration: $(cat "$root")"
+first=(libcorvantile1)
+$has_python && first+=(python3-corvantile)
+run_dpkg -i install "${first[@]}"
+registered || fail "installing ${first[*]} registered no $library in $root: $(cat "$root" 2>&1)"
+# Installing the same version again is an upgrade: the registration stays.
+run_dpkg -i upgrade libcorvantile1
+registered || fail "upgrading libcorvantile1 lost the registration: $(cat "$root" 2>&1)"
+if $has_python; then
+  width=$(python_width) || fail "Dispatch by ProgID without quendrik: $width"
+  [ "$width" = 58 ] || fail "Dispatch by ProgID without quendrik printed '$width'"
+  # The README's steps for the Python example, in a folder of one's own.
+  examples=/usr/share/doc/corvantile/examples
+  mkdir -p "$work/label/examples" "$work/label/out"
+  cp "$examples/logo.bmp" "$work/label/examples/" || fail "no $examples/logo.bmp without quendrik"
+  : >"$work/label/out/lpt1.bin"
+  (cd "$work/label" && QUENDRIK_PORT_LPT1=$PWD/out/lpt1.bin \
+    /usr/bin/python3 "$examples/python/sample_label.py") >"$work/example.log" 2>&1 ||
+    { cat "$work/example.log" >&2; fail "$examples/python/sample_label.py"; }
+  ls "$work/label/out/python/"*.bmp >/dev/null 2>&1 ||
+    fail "$examples/python/sample_label.py wrote no image: $(ls -A "$work/label/out/python")"
 fi
 
-dpkg -i "$@" >"$work/reinstall.log" 2>&1 || { cat "$work/reinstall.log" >&2; fail "dpkg -i"; }
-packages=()
-for deb in "$@"; do packages+=("$(dpkg-deb -f "$deb" Package)"); done
-dpkg -P "${packages[@]}" >"$work/purge.log" 2>&1 || { cat "$work/purge.log" >&2; fail "dpkg -P"; }
+others=()
+for p in "${!deb[@]}"; do
+  case " ${first[*]} " in *" $p "*) ;; *) others+=("$p") ;; esac
+done
+run_dpkg -i install-others "${others[@]}"
+width=$(printf 'BeginLabel 58, 40\nPrint Width\n' | quendrik -) || fail "quendrik by ProgID"
+[ "$width" = 58 ] || fail "quendrik by ProgID printed '$width'"
+run_dpkg -r remove-quendrik quendrik
+registered || fail "removing quendrik took the registration while libcorvantile1 stays:" \
+  "$(cat "$root" 2>&1)"
+
+if $has_python; then
+  # Root imports the module, as a program run by root would; purging leaves nothing of it.
+  module=$(/usr/bin/python3 -c 'import corvantile, os; print(os.path.dirname(corvantile.__file__))')
+  run_dpkg -P purge-python python3-corvantile
+  if grep -F "not empty so not removed" "$work/purge-python.log" >&2; then
+    fail "purging python3-corvantile left folders behind"
+  fi
+  [ ! -e "$module" ] || fail "purging python3-corvantile left $module: $(find "$module")"
+  [ "$(dpkg-query -W -f '${db:Status-Status}' python3-corvantile 2>/dev/null)" != installed ] ||
+    fail "python3-corvantile is still installed"
+fi
+
+remaining=()
+for p in "${!deb[@]}"; do
+  case " quendrik python3-corvantile " in *" $p "*) ;; *) remaining+=("$p") ;; esac
+done
+run_dpkg -r remove "${remaining[@]}"
+if [ -f "$root" ] && grep -q InprocServer32 "$root"; then
+  fail "removing libcorvantile1 left the registration: $(cat "$root")"
+fi
+run_dpkg -P purge "${!deb[@]}"
 [ ! -e /etc/xdg/Morvexant ] || fail "purging left /etc/xdg/Morvexant: $(ls -A /etc/xdg/Morvexant)"
 [ ! -e "$library" ] || fail "purging left $library"
 echo "installed, registered, used by ProgID, unregistered and purged"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The project as others get it. Installs the build into a temporary prefix, registers the server
 # from there, builds host programs against the prefix through the CMake package and through
-# pkg-config and runs them; then builds the Debian packages and checks their files, control
-# fields and maintainer scripts with dpkg-deb, and that lintian reports no errors.
+# pkg-config and runs them; checks where the Python module goes for the prefixes /usr and
+# /usr/local; then builds the Debian packages and checks their files, control fields and
+# maintainer scripts with dpkg-deb, installs and removes them (as root), and that lintian reports
+# no errors and none of the warnings listed.
 #   packaging_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -56,22 +58,61 @@ installed=(
   "$libdir/cmake/Corvantile/CorvantileConfigVersion.cmake"
   "$libdir/cmake/Corvantile/CorvantileTargets.cmake"
   "$libdir/pkgconfig/corvantile.pc"
-  "share/man/man1/quendrik.1.gz"
-  "share/doc/corvantile/README.md"
+  "$libdir/corvantile/register-server"
+  "share/man/man1/quendrik.1.gz" "share/man/man3/corvantile.3.gz"
+  "share/doc/corvantile/README.md" "share/doc/corvantile/reference.md"
   "share/doc/corvantile/examples/sample_label.qs" "share/doc/corvantile/examples/logo.bmp"
 )
-$has_python && installed+=("lib/python3/dist-packages/corvantile/__init__.py")
+$has_python && installed+=("share/doc/corvantile/examples/python/sample_label.py")
 for f in "${installed[@]}"; do
   [ -e "$prefix/$f" ] || fail "cmake --install did not install $f"
 done
+# The folder holding the installed package corvantile under a prefix (empty when there is none).
+module_folder() {
+  find "$1" -path '*/corvantile/__init__.py' -printf '%h\n' | sed 's,/corvantile$,,' | head -n 1
+}
+if $has_python; then
+  [ -n "$(module_folder "$prefix")" ] || fail "cmake --install did not install the Python module"
+fi
 expect_equal "SONAME of libcorvantile" "[libcorvantile.so.1]" \
   "$(readelf -d "$prefix/$libdir/libcorvantile.so.$release" | sed -n 's/.*(SONAME).*: //p')"
 expect_equal "SONAME of libcorvantile-client" "[libcorvantile-client.so.1]" \
   "$(readelf -d "$prefix/$libdir/libcorvantile-client.so.$release" | sed -n 's/.*(SONAME).*: //p')"
 expect_equal "prefix of corvantile.pc" "prefix=$prefix" \
   "$(grep '^prefix=' "$prefix/$libdir/pkgconfig/corvantile.pc")"
-# The page is what man shows: the usage of the options of the host.
-expect_contains "quendrik(1)" "--register" "$(zcat "$prefix/share/man/man1/quendrik.1.gz")"
+# The page is what man shows: the usage of the options of the host, and each variable and file
+# it names as one entry (the text after .TP) of its sections.
+page=$(zcat "$prefix/share/man/man1/quendrik.1.gz")
+expect_contains "quendrik(1)" "--register" "$page"
+entries=$(awk 'previous == ".TP" { print } { previous = $0 }' <<<"$page")
+for name in QUENDRIK_REGISTRY XDG_CONFIG_DIRS QUENDRIK_PORT_ QUENDRIK_UI CUPS_SERVER \
+  "~/.config/Morvexant/ClassesRoot.ini" "/etc/xdg/Morvexant/ClassesRoot.ini" \
+  "~/.config/Morvexant/Quendrik.conf" "/usr/share/doc/corvantile/examples/"; do
+  count=$(grep -cF -- "$name" <<<"$entries" || true)
+  [ "$count" -eq 1 ] || fail "quendrik(1) has $count entries for $name: $(grep -F -- "$name" <<<"$entries")"
+done
+
+if $has_python; then
+  echo "== the Python module's folder for the prefixes /usr and /usr/local"
+  # Where /usr/bin/python3 looks on this machine, whatever the caller's environment adds.
+  search_path=$(env -u PYTHONPATH -u PYTHONHOME -u PYTHONUSERBASE /usr/bin/python3 -s -c \
+    'import sys; print("\n".join(sys.path))')
+  for system_prefix in /usr /usr/local; do
+    destdir=$tmp/destdir$system_prefix
+    DESTDIR=$destdir logged "$tmp/install-python.log" \
+      cmake --install "$build" --prefix "$system_prefix" --component python
+    folder=$(module_folder "$destdir")
+    [ -n "$folder" ] || fail "cmake --install --prefix $system_prefix installed no module"
+    folder=${folder#"$destdir"}
+    case "$folder" in
+      "$system_prefix"/*) ;;
+      *) fail "cmake --install --prefix $system_prefix put the module outside it: $folder" ;;
+    esac
+    grep -qxF -- "$folder" <<<"$search_path" ||
+      fail "cmake --install --prefix $system_prefix put the module in $folder, which" \
+        "/usr/bin/python3 does not search: $(tr '\n' ' ' <<<"$search_path")"
+  done
+fi
 
 echo "== register the installed server in a private classes root"
 export QUENDRIK_UI=headless
@@ -82,6 +123,23 @@ logged "$tmp/register.log" "$prefix/bin/quendrik" --register
 installed_library=$prefix/$libdir/libcorvantile.so.1
 expect_contains "the registration" "InprocServer32\\Default=$installed_library" \
   "$(cat "$QUENDRIK_REGISTRY")"
+logged "$tmp/unregister.log" "$prefix/bin/quendrik" --unregister
+[ ! -e "$QUENDRIK_REGISTRY" ] || fail "quendrik --unregister left $(cat "$QUENDRIK_REGISTRY")"
+
+# The library's own registration program writes the system-wide file (here the private one of
+# XDG_CONFIG_DIRS), where hosts find the server without a registration of the user's.
+system_root=$XDG_CONFIG_DIRS/Morvexant/ClassesRoot.ini
+logged "$tmp/register-server.log" "$prefix/$libdir/corvantile/register-server" --register \
+  "$installed_library"
+expect_contains "the system-wide registration" "InprocServer32\\Default=$installed_library" \
+  "$(cat "$system_root" 2>&1)"
+[ ! -e "$QUENDRIK_REGISTRY" ] || fail "register-server wrote the user's classes root"
+expect_equal "quendrik by ProgID through the system-wide registration" 58 \
+  "$(printf 'BeginLabel 58, 40\nPrint Width\n' | "$prefix/bin/quendrik" -)"
+logged "$tmp/unregister-server.log" "$prefix/$libdir/corvantile/register-server" --unregister \
+  "$installed_library"
+[ ! -e "$system_root" ] || fail "register-server --unregister left $(cat "$system_root")"
+logged "$tmp/register.log" "$prefix/bin/quendrik" --register
 
 echo "== host programs built against the prefix"
 logged "$tmp/consumer-configure.log" cmake -S "$source_dir/tests/packaging/consumer" \
@@ -99,7 +157,7 @@ expect_equal "label_by_progid (CMake, Corvantile::client)" $'58\n'"$installed_li
 expect_equal "label_direct (CMake, Corvantile::corvantile)" 58 "$("$tmp/consumer/label_direct")"
 expect_equal "label_direct (pkg-config)" 58 "$("$tmp/label_pkg_config")"
 if $has_python; then
-  expect_equal "the installed Python module" 58 "$(PYTHONPATH=$prefix/lib/python3/dist-packages \
+  expect_equal "the installed Python module" 58 "$(PYTHONPATH=$(module_folder "$prefix") \
     /usr/bin/python3 -c 'import corvantile
 label = corvantile.Dispatch("Corvantile.LabelImage")
 label.BeginLabel(58, 40)
@@ -133,22 +191,26 @@ done
 # Files each package must hold (a trailing @ marks a symbolic link), and files or folders (a
 # trailing /) it must not hold.
 lib=./usr/$libdir
+doc=./usr/share/doc/corvantile
 declare -A holds=(
   [libcorvantile1]="$lib/libcorvantile.so.$release $lib/libcorvantile.so.1@
-    $lib/libcorvantile-client.so.$release $lib/libcorvantile-client.so.1@"
+    $lib/libcorvantile-client.so.$release $lib/libcorvantile-client.so.1@
+    $lib/corvantile/register-server
+    $doc/reference.md ./usr/share/man/man3/corvantile.3.gz $doc/examples/logo.bmp"
   [quendrik]="./usr/bin/quendrik ./usr/share/man/man1/quendrik.1.gz
-    ./usr/share/doc/corvantile/examples/sample_label.qs ./usr/share/doc/corvantile/README.md"
+    $doc/examples/sample_label.qs $doc/README.md"
   [libcorvantile-dev]="./usr/include/corvantile/LabelImage.h ./usr/include/corvantile/Client.h
     ./usr/include/corvantile/com.h ./usr/include/corvantile/ComPtr.h
     $lib/libcorvantile.so@ $lib/libcorvantile-client.so@
     $lib/cmake/Corvantile/CorvantileConfig.cmake $lib/cmake/Corvantile/CorvantileConfigVersion.cmake
     $lib/cmake/Corvantile/CorvantileTargets.cmake $lib/pkgconfig/corvantile.pc"
-  [python3-corvantile]="./usr/lib/python3/dist-packages/corvantile/__init__.py"
+  [python3-corvantile]="./usr/lib/python3/dist-packages/corvantile/__init__.py
+    $doc/examples/python/sample_label.py"
 )
 declare -A lacks=(
   [libcorvantile1]="$lib/libcorvantile.so ./usr/include/ ./usr/bin/"
-  [quendrik]="./usr/lib/ ./usr/include/"
-  [libcorvantile-dev]="$lib/libcorvantile.so.1 ./usr/bin/"
+  [quendrik]="./usr/lib/ ./usr/include/ $doc/reference.md ./usr/share/man/man3/"
+  [libcorvantile-dev]="$lib/libcorvantile.so.1 ./usr/bin/ $doc/ ./usr/share/man/"
   [python3-corvantile]="./usr/bin/ $lib/"
 )
 for p in "${packages[@]}"; do
@@ -198,7 +260,8 @@ if $has_python; then
   expect_contains "Depends of python3-corvantile" "libcorvantile1" "$(control python3-corvantile)"
 fi
 
-# The control area: the library's shlibs and ldconfig trigger; the host's registration.
+# The control area: the library's shlibs and ldconfig trigger, its registration, the module's
+# byte-compiling; ldconfig nowhere else (the trigger runs it).
 dpkg-deb -e "$(deb libcorvantile1)" "$tmp/control-runtime"
 expect_contains "shlibs of libcorvantile1" "libcorvantile 1 libcorvantile1 (>= $release)" \
   "$(cat "$tmp/control-runtime/shlibs")"
@@ -206,19 +269,37 @@ expect_contains "shlibs of libcorvantile1" "libcorvantile-client 1 libcorvantile
   "$(cat "$tmp/control-runtime/shlibs")"
 expect_contains "triggers of libcorvantile1" "activate-noawait ldconfig" \
   "$(cat "$tmp/control-runtime/triggers")"
-dpkg-deb -e "$(deb quendrik)" "$tmp/control-host"
-for script in postinst prerm postrm; do
-  [ -x "$tmp/control-host/$script" ] || fail "quendrik has no executable $script"
-  sh -n "$tmp/control-host/$script" || fail "the $script of quendrik is not valid sh"
+declare -A scripts=([libcorvantile1]="postinst prerm postrm" [python3-corvantile]="postinst prerm")
+for p in "${packages[@]}"; do
+  dpkg-deb -e "$(deb "$p" "${package_arch[$p]:-}")" "$tmp/control-$p"
+  for script in ${scripts[$p]:-}; do
+    [ -x "$tmp/control-$p/$script" ] || fail "$p has no executable $script"
+    sh -n "$tmp/control-$p/$script" || fail "the $script of $p is not valid sh"
+  done
+  for script in preinst postinst prerm postrm; do
+    [ -e "$tmp/control-$p/$script" ] || continue
+    case " ${scripts[$p]:-} " in
+      *" $script "*) ;;
+      *) fail "$p has a $script: $(cat "$tmp/control-$p/$script")" ;;
+    esac
+    ! grep -q ldconfig "$tmp/control-$p/$script" || fail "the $script of $p calls ldconfig"
+  done
 done
-expect_contains "postinst of quendrik" \
-  "quendrik --library /usr/$libdir/libcorvantile.so.1 --register --system" \
-  "$(cat "$tmp/control-host/postinst")"
-expect_contains "prerm of quendrik" \
-  "quendrik --library /usr/$libdir/libcorvantile.so.1 --unregister --system" \
-  "$(cat "$tmp/control-host/prerm")"
-expect_contains "postrm of quendrik" "/etc/xdg/Morvexant/ClassesRoot.ini" \
-  "$(cat "$tmp/control-host/postrm")"
+register_server=/usr/$libdir/corvantile/register-server
+expect_contains "postinst of libcorvantile1" \
+  "$register_server --register /usr/$libdir/libcorvantile.so.1" \
+  "$(cat "$tmp/control-libcorvantile1/postinst")"
+expect_contains "prerm of libcorvantile1" \
+  "$register_server --unregister /usr/$libdir/libcorvantile.so.1" \
+  "$(cat "$tmp/control-libcorvantile1/prerm")"
+expect_contains "postrm of libcorvantile1" "/etc/xdg/Morvexant/ClassesRoot.ini" \
+  "$(cat "$tmp/control-libcorvantile1/postrm")"
+if $has_python; then
+  expect_contains "postinst of python3-corvantile" "py3compile -p python3-corvantile" \
+    "$(cat "$tmp/control-python3-corvantile/postinst")"
+  expect_contains "prerm of python3-corvantile" "py3clean -p python3-corvantile" \
+    "$(cat "$tmp/control-python3-corvantile/prerm")"
+fi
 # Inside the package the pkg-config file names the system prefix.
 expect_equal "prefix of the packaged corvantile.pc" "prefix=/usr" \
   "$(dpkg-deb --fsys-tarfile "$(deb libcorvantile-dev)" | tar -xO "$lib/pkgconfig/corvantile.pc" |
@@ -244,4 +325,8 @@ cat "$tmp/lintian.log"
 if grep -q '^E:' "$tmp/lintian.log"; then
   fail "lintian reports errors"
 fi
+# Warnings about what these packages decide for themselves.
+for tag in maintscript-calls-ldconfig; do
+  ! grep -q "^W: .*: $tag" "$tmp/lintian.log" || fail "lintian warns: $tag"
+done
 echo "packaging: all checks passed"
