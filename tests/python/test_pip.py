@@ -8,7 +8,7 @@ import sys
 
 import pytest
 
-from conftest import ROOT, register
+from conftest import LIBRARY, ROOT, register
 
 SOURCE = os.path.join(ROOT, "python")
 PACKAGE = os.path.join(SOURCE, "corvantile")
@@ -20,6 +20,7 @@ print(os.path.dirname(corvantile.__file__))
 with corvantile.Dispatch("corvantile.labelimage") as label:
     label.BeginLabel(Width=58, Height=40)
     print(label.Width, label.Height)
+    print(os.path.realpath(label._server.path))
 """
 
 
@@ -68,9 +69,9 @@ def test_pip_installs_the_module_into_a_virtual_environment(environment):
     assert tree(SOURCE) == before
 
     site = run(python, env, "-c", "import sysconfig; print(sysconfig.get_path('purelib'))").strip()
-    folder, size = run(python, env, "-c", USE).splitlines()
+    folder, size, library = run(python, env, "-c", USE).splitlines()
     assert folder == os.path.join(site, "corvantile")
-    assert size == "58 40"
+    assert (size, library) == ("58 40", os.path.realpath(LIBRARY))  # the registered library
     installed = sorted(f for f in os.listdir(folder) if f != "__pycache__")
     assert installed == shipped() and {"__init__.pyi", "py.typed", "_typelib.py"} <= set(installed)
     for name in installed:
@@ -95,7 +96,7 @@ def test_pip_installs_a_source_archive_of_the_module(environment, tmp_path):
                   str(tmp_path)).strip()
     assert archive == "corvantile-%s.tar.gz" % project_version()
     run(python, env, "-m", "pip", "install", "--no-index", str(tmp_path / archive))
-    folder, size = run(python, env, "-c", USE).splitlines()
+    folder, size, _ = run(python, env, "-c", USE).splitlines()
     assert size == "58 40" and folder != PACKAGE
     assert sorted(f for f in os.listdir(folder) if f != "__pycache__") == shipped()
 
@@ -105,5 +106,5 @@ def test_pip_installs_the_checkout_as_editable(environment):
     before = tree(SOURCE)
     run(python, env, "-m", "pip", "install", "--no-index", "--editable", SOURCE)
     assert tree(SOURCE) == before
-    folder, size = run(python, env, "-c", USE).splitlines()
+    folder, size, _ = run(python, env, "-c", USE).splitlines()
     assert (folder, size) == (PACKAGE, "58 40")
