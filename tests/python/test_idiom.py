@@ -3,6 +3,7 @@ creation with a word on how to register, arguments named by the type library's p
 and a library installed on the machine found without a registration."""
 
 import os
+import sysconfig
 
 import pytest
 
@@ -105,7 +106,7 @@ def test_installed_libraries_are_looked_for_where_the_packages_put_them():
     folders = _registry._library_folders()
     assert folders.index("/usr/local/lib") < folders.index("/usr/lib")
     assert all(f.startswith(("/usr/local/", "/usr/")) for f in folders)
-    arch = __import__("sysconfig").get_config_var("MULTIARCH")
+    arch = sysconfig.get_config_var("MULTIARCH")
     if arch:
         assert folders[0] == "/usr/local/lib/" + arch and "/usr/lib/" + arch in folders
 
