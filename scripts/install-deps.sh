@@ -13,7 +13,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   lintian help2man dpkg-dev fakeroot file groff-base
   libzint-dev
-  python3-pytest
+  python3-pytest python3-venv
 )
 
 missing=()

@@ -96,21 +96,30 @@ HRESULT ServerLibrary::CreateObject(ComPtr<IDispatch>& object, std::string& erro
   return hr;
 }
 
-std::optional<std::string> ResolveProgId(std::string_view progId, std::string& error) {
+std::optional<std::string> ResolveProgId(std::string_view progId, std::string& error,
+                                         HRESULT& code) {
   ClassesRoot root;
   QString id = QString::fromUtf8(progId.data(), static_cast<qsizetype>(progId.size()));
   auto clsid = root.defaultValue(id + "\\Clsid");
   if (!clsid || !ParseGuid(clsid->toStdString())) {
+    code = CO_E_CLASSSTRING;
     error = "class " + std::string(progId) + " is not registered (" +
             ClassesRoot::SearchPath().join(", ").toStdString() + ")";
     return std::nullopt;
   }
   auto server = root.defaultValue("CLSID\\" + *clsid + "\\InprocServer32");
   if (!server || server->isEmpty()) {
+    code = REGDB_E_CLASSNOTREG;
     error = "class " + std::string(progId) + " has no in-process server registered";
     return std::nullopt;
   }
+  code = S_OK;
   return server->toStdString();
+}
+
+std::optional<std::string> ResolveProgId(std::string_view progId, std::string& error) {
+  HRESULT ignored = S_OK;
+  return ResolveProgId(progId, error, ignored);
 }
 
 std::string LibraryBesideProgram() {

@@ -9,4 +9,8 @@ namespace corvantile::host {
 // the one wording of the C++ client and quendrik.
 std::string InvokeFailureText(HRESULT hr, uint32_t argument);
 
+// What a host that found no registration tells its user to do.
+inline constexpr const char* kRegisterHint =
+    "run quendrik --register (or install the libcorvantile1 package)";
+
 }  // namespace corvantile::host

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "AutomationClient.h"
 #include "core/Codec.h"
 #include "corvantile/Client.h"
 
@@ -237,8 +238,9 @@ Object::Object(std::shared_ptr<const ServerLibrary> library, ComPtr<IDispatch> o
 
 Object Object::Create(std::string_view progId) {
   std::string error;
-  std::optional<std::string> path = ResolveProgId(progId, error);
-  if (!path) throw Error(REGDB_E_CLASSNOTREG, {}, error);
+  HRESULT code = S_OK;
+  std::optional<std::string> path = ResolveProgId(progId, error, code);
+  if (!path) throw Error(code, {}, error + "; " + kRegisterHint);
   return CreateFromLibrary(*path);
 }
 

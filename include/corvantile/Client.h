@@ -38,7 +38,9 @@ namespace corvantile::host {
 
 inline constexpr const char* kLabelImageProgId = "Corvantile.LabelImage";
 
-// The result of a creation whose class has no registration in the classes root.
+// The results of a creation the classes root cannot serve: a ProgID it does not hold (in any
+// case), and a class it holds without an in-process server.
+inline constexpr HRESULT CO_E_CLASSSTRING = MakeHresult(0x800401F3u);
 inline constexpr HRESULT REGDB_E_CLASSNOTREG = MakeHresult(0x80040154u);
 
 // The value-type functions of the loaded library; strings and variants it hands out are freed
@@ -117,7 +119,11 @@ class CORVANTILE_CLIENT_API ServerLibrary {
   decltype(&::CorvantileServiceWindows) serviceWindows_ = nullptr;
 };
 
-// The library registered for a ProgID, from ProgID\Clsid and CLSID\{...}\InprocServer32.
+// The library registered for a ProgID (any case), from ProgID\Clsid and
+// CLSID\{...}\InprocServer32; otherwise nothing, the reason, and in code CO_E_CLASSSTRING or
+// REGDB_E_CLASSNOTREG.
+CORVANTILE_CLIENT_API std::optional<std::string> ResolveProgId(std::string_view progId,
+                                                               std::string& error, HRESULT& code);
 CORVANTILE_CLIENT_API std::optional<std::string> ResolveProgId(std::string_view progId,
                                                                std::string& error);
 
@@ -197,8 +203,9 @@ class CORVANTILE_CLIENT_API Value {
 // Get like any property.
 class CORVANTILE_CLIENT_API Object {
  public:
-  // A new object of the class registered for the ProgID, its server found through the classes
-  // root; REGDB_E_CLASSNOTREG when it is not registered.
+  // A new object of the class registered for the ProgID (any case), its server found through
+  // the classes root; CO_E_CLASSSTRING when the ProgID is not registered, REGDB_E_CLASSNOTREG
+  // when its class has no server registered, with how to register in the message.
   static Object Create(std::string_view progId = kLabelImageProgId);
   // A new LabelImage of the server library at path, without the classes root.
   static Object CreateFromLibrary(const std::string& path);

@@ -6,28 +6,33 @@
     label.Darkness = 7
     label.EZPrintLabel(1, "FILE_REWRITE", "out.prn")
 
-Members are found by name through GetIDsOfNames and called through Invoke. Values: int (a 32-bit
-integer; a larger one goes as a real, so the server reports the overflow), float, str, bool, None
-for Null and corvantile.Empty for Empty, and back the same way. A failed call raises com_error,
-whose args are (hresult, text, excepinfo, argerror) with excepinfo (wcode, source, description,
-helpfile, helpcontext, scode) as in pywintypes; an unknown member raises AttributeError.
+Members are found by name (in any case) through GetIDsOfNames and called through Invoke;
+arguments may be named by the type library's parameter names, in any case, after the positional
+ones: label.BeginLabel(58, Height=40). Values: int (a 32-bit integer; a larger one goes as a real,
+so the server reports the overflow), float, str, bool, None for Null and corvantile.Empty for
+Empty, and back the same way. A failed call raises com_error, whose args are (hresult, strerror,
+excepinfo, argerror) as in pywintypes: strerror is the system's text for the code, excepinfo
+(wcode, source, description, helpfile, helpcontext, scode) holds the server's exception or the
+module's own account of a failure, argerror the position of the argument at fault (counted from
+the last). An unknown member raises AttributeError.
 
 An object answers calls from the thread that created it (the class is single-threaded) and is
 released when collected or at the end of a with block.
 
 The library comes from the classes root (QUENDRIK_REGISTRY or the user's
-Morvexant/ClassesRoot.ini, then each folder of XDG_CONFIG_DIRS), or from library=PATH.
+Morvexant/ClassesRoot.ini, then each folder of XDG_CONFIG_DIRS), where a ProgID is found in any
+case; for Corvantile.LabelImage, then from where the library's packages and `cmake --install`
+put it (/usr/local, then /usr); or from library=PATH.
 """
 
 import ctypes
 import math
 import numbers
 import os
-import re
 import threading
 from ctypes import byref, c_int32, c_uint32, c_void_p
 
-from . import _ole, _registry
+from . import _ole, _registry, _typelib
 from ._ole import VARIANT
 
 __all__ = ["Dispatch", "CDispatch", "com_error", "Empty", "ServiceWindows"]
@@ -67,23 +72,24 @@ class _EmptyType:
 
 Empty = _EmptyType()
 
-_EXCEPTION_TEXT = "Exception occurred."
+
+class _MissingType:
+    """An argument left out of a call with named ones: it travels as COM's omitted argument."""
+
+    def __repr__(self):
+        return "<missing argument>"
 
 
-def _code_text(hr, argument, count):
-    """What a call's failure code says, as the quendrik host words it."""
-    which = str(count - argument) if argument < count else "?"
-    texts = {
-        _ole.DISP_E_BADPARAMCOUNT: "wrong number of arguments",
-        _ole.DISP_E_TYPEMISMATCH: "type mismatch in argument " + which,
-        _ole.DISP_E_OVERFLOW: "argument " + which + " is out of range",
-        _ole.DISP_E_PARAMNOTOPTIONAL: "argument " + which + " is missing",
-        _ole.DISP_E_MEMBERNOTFOUND: "the member cannot be used this way",
-        _ole.DISP_E_UNKNOWNNAME: "unknown member",
-        _ole.DISP_E_NONAMEDARGS: "named arguments are not supported",
-        _ole.DISP_E_PARAMNOTFOUND: "named arguments are not supported",
-    }
-    return texts.get(hr, "failed with code 0x%08X" % (hr & 0xFFFFFFFF))
+_MISSING = _MissingType()
+
+# What a host says when it finds no registration.
+_REGISTER_HINT = "run quendrik --register (or install the libcorvantile1 package)"
+
+
+def _failure(code, description, source="corvantile"):
+    """A failure the module finds itself: the system's text for the code, the account of it in
+    excepinfo as the server gives its own."""
+    return com_error(code, _ole.message(code), (0, source, description, None, 0, code), None)
 
 
 # Loaded libraries by real path: a library is loaded once and stays loaded.
@@ -99,7 +105,7 @@ def _library(path):
             try:
                 library = _Server(path)
             except _ole.LoadError as e:
-                raise com_error(e.code, e.text) from None
+                raise _failure(e.code, e.text) from None
             _libraries[key] = library
         return library
 
@@ -107,10 +113,13 @@ def _library(path):
 class _Server(_ole.Library):
     def __init__(self, path):
         super().__init__(path)
-        self.kinds, self.names = _members(self.CorvantileTypeLibraryText())
+        self.kinds, self.names, self.params = _members(self.CorvantileTypeLibraryText())
 
     def to_variant(self, value, target):
-        if value is Empty:
+        if value is _MISSING:
+            target.vt = _ole.VT_ERROR
+            target.scode = _ole.DISP_E_PARAMNOTFOUND
+        elif value is Empty:
             target.vt = _ole.VT_EMPTY
         elif value is None:
             target.vt = _ole.VT_NULL
@@ -171,29 +180,18 @@ class _Server(_ole.Library):
             self.VariantClear(byref(text))
 
 
-_INTERFACE = re.compile(r"\binterface\s+(\w+)\s*:\s*\w+\s*\{(.*?)\}\s*;", re.S)
-_MEMBER = re.compile(r"\[([^\[\]]*)\]\s*HRESULT\s+(?:\w+\s+)?(\w+)\s*\(([^)]*)\)")
-
-
 def _members(idl):
-    """From the type library's text: for each DISPID of every interface it describes (ILabelImage
-    and ILabelImage2, which derives from it and adds members; the object's IDispatch answers for
-    both) "property", "method" (returning nothing) or "function" (a method with a result), and the
-    member names."""
-    kinds = {}
-    names = set()
-    for _, body in _INTERFACE.findall((idl or b"").decode("utf-8", "replace")):
-        for attributes, name, params in _MEMBER.findall(body):
-            m = re.search(r"\bid\((0x[0-9A-Fa-f]+|-?\d+)\)", attributes)
-            if m is None:
-                continue
-            dispid = _ole.hresult(int(m.group(1), 0))
-            if re.search(r"\bprop(get|put|putref)\b", attributes):
-                kinds[dispid] = "property"
-            elif dispid not in kinds:
-                kinds[dispid] = "function" if re.search(r"\bretval\b", params) else "method"
-            names.add(name)
-    return kinds, sorted(names)
+    """From the type library's text: for each DISPID "property", "method" (returning nothing) or
+    "function" (a method with a result); the member names; and each method's parameter names."""
+    kinds, names, params = {}, set(), {}
+    for m in _typelib.members(idl):
+        if m.kind.startswith("property"):
+            kinds[m.dispid] = "property"
+        elif m.dispid not in kinds:
+            kinds[m.dispid] = m.kind
+            params[m.dispid] = tuple(name for _, name in m.params)
+        names.add(m.name)
+    return kinds, sorted(names), params
 
 
 class _Method:
@@ -207,7 +205,9 @@ class _Method:
         self._dispid = dispid
         self._returns = returns
 
-    def __call__(self, *args):
+    def __call__(self, *args, **named):
+        if named:
+            args = self._obj._spread(self._name, self._dispid, args, named)
         result = self._obj._invoke(self._dispid,
                                    _ole.DISPATCH_METHOD | _ole.DISPATCH_PROPERTYGET, args)
         # A method without a result value returns None, as a Python function does.
@@ -289,8 +289,29 @@ class CDispatch:
             raise ValueError("the %s object has been released" % self._name)
         # The class lives in a single-threaded apartment: calls come from the creating thread.
         if threading.get_ident() != self._thread:
-            raise com_error(_ole.RPC_E_WRONG_THREAD, "the object belongs to another thread")
+            raise _failure(_ole.RPC_E_WRONG_THREAD, "the object belongs to another thread")
         return self._pointer
+
+    def _spread(self, member, dispid, args, named):
+        """The arguments in parameter order, the named ones placed by the type library's names in
+        any case; those not given go as omitted, and the server says which it needs."""
+        params = self._server.params.get(dispid, ())
+        if len(args) > len(params):
+            raise _failure(_ole.DISP_E_BADPARAMCOUNT, "%s takes %d arguments, %d given"
+                           % (member, len(params), len(args) + len(named)))
+        positions = {name.lower(): i for i, name in enumerate(params)}
+        values = list(args) + [_MISSING] * (len(params) - len(args))
+        given = set(range(len(args)))
+        for name, value in named.items():
+            i = positions.get(name.lower())
+            if i is None:
+                # As the function pywin32 makes of the member would.
+                raise TypeError("%s() got an unexpected keyword argument '%s'" % (member, name))
+            if i in given:
+                raise TypeError("%s() got multiple values for argument '%s'" % (member, params[i]))
+            values[i] = value
+            given.add(i)
+        return tuple(values)
 
     def _id(self, name):
         dispid = self._ids.get(name)
@@ -326,11 +347,10 @@ class CDispatch:
             hr = _ole.vcall(self._live(), _ole._Invoke, dispid, byref(_ole.IID_NULL), 0, flags,
                             byref(params), byref(result), byref(exception), byref(argument))
             if hr == _ole.DISP_E_EXCEPTION:
-                raise com_error(hr, _EXCEPTION_TEXT, self._exception_info(exception),
+                raise com_error(hr, _ole.message(hr), self._exception_info(exception),
                                 self._argument(argument))
             if hr < 0:
-                raise com_error(hr, _code_text(hr, argument.value, count), None,
-                                self._argument(argument))
+                raise com_error(hr, _ole.message(hr), None, self._argument(argument))
             return server.from_variant(result)
         finally:
             for v in values:
@@ -351,27 +371,38 @@ class CDispatch:
 
 
 def Dispatch(progid, library=None):  # noqa: N802 - named as in pywin32
-    """A new object of the class registered as progid ("Corvantile.LabelImage", or "{CLSID}"),
-    served by the registered library or by library=PATH."""
-    clsid_text = progid if progid.startswith("{") else _registry.default_value(progid + "\\Clsid")
+    """A new object of the class registered as progid ("Corvantile.LabelImage" in any case, or
+    "{CLSID}"), served by the registered library or by library=PATH."""
+    labelimage = progid.lower() == _ole.LABELIMAGE_PROGID.lower()
+    if progid.startswith("{"):
+        clsid_text = progid
+    else:
+        clsid_text = _registry.default_value(progid + "\\Clsid")
+        if clsid_text is not None and _ole.GUID.parse(clsid_text) is None:
+            clsid_text = None  # not a class id: as good as no registration
+    if clsid_text is None and labelimage and library is None:
+        library = _registry.installed_library()
+    if clsid_text is None and labelimage and library is not None:
+        clsid_text = _ole.CLSID_LABELIMAGE_TEXT
     clsid = _ole.GUID.parse(clsid_text) if clsid_text else None
-    if clsid is None and library is not None and progid == "Corvantile.LabelImage":
-        clsid = _ole.CLSID_LabelImage
     if clsid is None:
-        raise com_error(_ole.CO_E_CLASSSTRING, "class %s is not registered (%s)"
-                        % (progid, ", ".join(_registry.search_files())))
+        raise _failure(_ole.CO_E_CLASSSTRING, "class %s is not registered (%s); %s"
+                       % (progid, ", ".join(_registry.search_files()), _REGISTER_HINT))
     if library is None:
         library = _registry.default_value("CLSID\\" + clsid_text.strip() + "\\InprocServer32")
-        if not library:
-            raise com_error(_ole.REGDB_E_CLASSNOTREG,
-                            "class %s has no in-process server registered" % progid)
+    if not library and clsid_text.strip().upper() == _ole.CLSID_LABELIMAGE_TEXT:
+        library = _registry.installed_library()
+    if not library:
+        raise _failure(_ole.REGDB_E_CLASSNOTREG, "class %s has no in-process server registered; %s"
+                       % (progid, _REGISTER_HINT))
     server = _library(os.fspath(library))
     try:
         pointer = server.create(clsid)
     except _ole.LoadError as e:
         info = getattr(e, "info", None)
-        excepinfo = (0,) + tuple(info) + (e.code,) if info else None
-        raise com_error(e.code, e.text, excepinfo) from None
+        if not info:
+            raise _failure(e.code, e.text) from None
+        raise com_error(e.code, _ole.message(e.code), (0,) + tuple(info) + (e.code,)) from None
     return CDispatch(server, pointer, progid)
 
 

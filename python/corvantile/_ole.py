@@ -18,22 +18,65 @@ def hresult(bits):
     return ctypes.c_int32(bits).value
 
 
+E_NOTIMPL = hresult(0x80004001)
 E_NOINTERFACE = hresult(0x80004002)
+E_POINTER = hresult(0x80004003)
+E_FAIL = hresult(0x80004005)
+E_UNEXPECTED = hresult(0x8000FFFF)
+E_INVALIDARG = hresult(0x80070057)
 CLASS_E_CLASSNOTAVAILABLE = hresult(0x80040111)
 REGDB_E_CLASSNOTREG = hresult(0x80040154)
 CO_E_CLASSSTRING = hresult(0x800401F3)
 RPC_E_WRONG_THREAD = hresult(0x8001010E)
 ERROR_MOD_NOT_FOUND = hresult(0x8007007E)
 ERROR_PROC_NOT_FOUND = hresult(0x8007007F)
+DISP_E_UNKNOWNINTERFACE = hresult(0x80020001)
 DISP_E_MEMBERNOTFOUND = hresult(0x80020003)
 DISP_E_PARAMNOTFOUND = hresult(0x80020004)
 DISP_E_TYPEMISMATCH = hresult(0x80020005)
 DISP_E_UNKNOWNNAME = hresult(0x80020006)
 DISP_E_NONAMEDARGS = hresult(0x80020007)
+DISP_E_BADVARTYPE = hresult(0x80020008)
 DISP_E_EXCEPTION = hresult(0x80020009)
 DISP_E_OVERFLOW = hresult(0x8002000A)
+DISP_E_BADINDEX = hresult(0x8002000B)
 DISP_E_BADPARAMCOUNT = hresult(0x8002000E)
 DISP_E_PARAMNOTOPTIONAL = hresult(0x8002000F)
+
+# The system's text of each code, as pywintypes reports it in com_error's strerror.
+_MESSAGES = {
+    E_NOTIMPL: "Not implemented",
+    E_NOINTERFACE: "No such interface supported",
+    E_POINTER: "Invalid pointer",
+    E_FAIL: "Unspecified error",
+    E_UNEXPECTED: "Catastrophic failure",
+    E_INVALIDARG: "The parameter is incorrect.",
+    CLASS_E_CLASSNOTAVAILABLE: "ClassFactory cannot supply requested class",
+    REGDB_E_CLASSNOTREG: "Class not registered",
+    CO_E_CLASSSTRING: "Invalid class string",
+    RPC_E_WRONG_THREAD:
+        "The application called an interface that was marshalled for a different thread.",
+    ERROR_MOD_NOT_FOUND: "The specified module could not be found.",
+    ERROR_PROC_NOT_FOUND: "The specified procedure could not be found.",
+    DISP_E_UNKNOWNINTERFACE: "Unknown interface.",
+    DISP_E_MEMBERNOTFOUND: "Member not found.",
+    DISP_E_PARAMNOTFOUND: "Parameter not found.",
+    DISP_E_TYPEMISMATCH: "Type mismatch.",
+    DISP_E_UNKNOWNNAME: "Unknown name.",
+    DISP_E_NONAMEDARGS: "No named arguments.",
+    DISP_E_BADVARTYPE: "Bad variable type.",
+    DISP_E_EXCEPTION: "Exception occurred.",
+    DISP_E_OVERFLOW: "Out of present range.",
+    DISP_E_BADINDEX: "Invalid index.",
+    DISP_E_BADPARAMCOUNT: "Invalid number of parameters.",
+    DISP_E_PARAMNOTOPTIONAL: "Parameter not optional.",
+}
+
+
+def message(code):
+    """The system's text for a result code."""
+    return _MESSAGES.get(hresult(code), "Unknown error 0x%08X" % (code & 0xFFFFFFFF))
+
 
 VT_EMPTY, VT_NULL, VT_I2, VT_I4, VT_R4, VT_R8 = 0, 1, 2, 3, 4, 5
 VT_BSTR, VT_ERROR, VT_BOOL = 8, 10, 11
@@ -67,7 +110,9 @@ class GUID(ctypes.Structure):
 IID_NULL = GUID()
 IID_IClassFactory = GUID.parse("{00000001-0000-0000-C000-000000000046}")
 IID_IDispatch = GUID.parse("{00020400-0000-0000-C000-000000000046}")
-CLSID_LabelImage = GUID.parse("{E92B59C3-1C08-4D3C-95D1-E390E99ECDDA}")
+LABELIMAGE_PROGID = "Corvantile.LabelImage"
+CLSID_LABELIMAGE_TEXT = "{E92B59C3-1C08-4D3C-95D1-E390E99ECDDA}"
+CLSID_LabelImage = GUID.parse(CLSID_LABELIMAGE_TEXT)
 
 
 class _Value(ctypes.Union):

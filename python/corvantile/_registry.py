@@ -2,11 +2,14 @@
 
 The user's file (QUENDRIK_REGISTRY, or Morvexant/ClassesRoot.ini in the user's configuration
 folder) is read first, then the same file in each folder of XDG_CONFIG_DIRS; a value comes from
-the first file that holds it.
+the first file that holds it. Key paths are read in any case, as the platform's registry does: in
+each file the spelling asked for, else the least spelling (by code point) equal to it ignoring
+case, the rule of the library's own reader.
 """
 
 import os
 import re
+import sysconfig
 
 _FILE = os.path.join("Morvexant", "ClassesRoot.ini")
 
@@ -141,11 +144,42 @@ def read_file(path):
     return values
 
 
+def _lookup(values, path):
+    value = values.get(path)
+    if value is not None:
+        return value
+    folded = path.lower()
+    spellings = [key for key in values if key.lower() == folded]
+    return values[min(spellings)] if spellings else None
+
+
 def default_value(key):
     """The default value of a key ("CLSID\\{...}\\InprocServer32"), from the first file with it."""
     path = "/".join(part for part in key.replace("\\", "/").split("/") if part) + "/Default"
     for name in search_files():
-        value = read_file(name).get(path)
+        value = _lookup(read_file(name), path)
         if value is not None:
             return value
+    return None
+
+
+def _library_folders():
+    # The library folders of the prefixes the packages (/usr) and `cmake --install` (/usr/local
+    # by default) use, multiarch first as on Debian.
+    arch = sysconfig.get_config_var("MULTIARCH")
+    names = ([os.path.join("lib", arch)] if arch else []) + ["lib64", "lib"]
+    return [os.path.join(prefix, name) for prefix in ("/usr/local", "/usr") for name in names]
+
+
+# Where an unregistered library is looked for, in order.
+LIBRARY_FOLDERS = _library_folders()
+LIBRARY_NAME = "libcorvantile.so.1"
+
+
+def installed_library():
+    """The installed library in the first of LIBRARY_FOLDERS that holds it, or None."""
+    for folder in LIBRARY_FOLDERS:
+        path = os.path.join(folder, LIBRARY_NAME)
+        if os.path.isfile(path):
+            return path
     return None

@@ -31,6 +31,17 @@ QString Normal(const QString& file) {
   return QDir::cleanPath(QFileInfo(file).absoluteFilePath());
 }
 
+// A value of one file. Key paths name a key in any case, as the platform's registry does: the
+// spelling asked for first, else the least spelling (by code unit) equal to it ignoring case.
+QVariant Lookup(QSettings& file, const QString& path) {
+  QVariant v = file.value(path);
+  if (v.isValid()) return v;
+  QString found;
+  for (const QString& key : file.allKeys())
+    if (key.compare(path, Qt::CaseInsensitive) == 0 && (found.isNull() || key < found)) found = key;
+  return found.isNull() ? QVariant() : file.value(found);
+}
+
 QStringList SystemFiles() {
   QStringList files;
   for (const QString& dir : ConfigDirs())
@@ -84,9 +95,9 @@ std::optional<QString> ClassesRoot::defaultValue(const QString& key) const {
 
 std::optional<QString> ClassesRoot::value(const QString& key, const QString& name) const {
   const QString path = ValuePath(key, name);
-  QVariant v = settings_.value(path);
+  QVariant v = Lookup(settings_, path);
   for (size_t i = 0; !v.isValid() && i < systemFiles_.size(); ++i)
-    v = systemFiles_[i]->value(path);
+    v = Lookup(*systemFiles_[i], path);
   if (!v.isValid()) return std::nullopt;
   return v.toString();
 }

@@ -3,8 +3,9 @@
 // As the platform merges the user's classes with the machine's, reading looks at the user's file
 // first (QUENDRIK_REGISTRY, else Morvexant/ClassesRoot.ini in the user's configuration folder),
 // then at Morvexant/ClassesRoot.ini in each folder of XDG_CONFIG_DIRS (default /etc/xdg); the
-// first file holding a value gives it. Writing changes the user's file only: registering for the
-// whole system points QUENDRIK_REGISTRY at SystemFilePath() first.
+// first file holding a value gives it. Key paths are read in any case, as the platform's are.
+// Writing changes the user's file only: registering for the whole system points
+// QUENDRIK_REGISTRY at SystemFilePath() first.
 #pragma once
 
 #include <QSettings>

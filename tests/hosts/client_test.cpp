@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "adapters/Registry.h"
 #include "support/ServerFixture.h"
 
 namespace corvantile {
@@ -171,7 +172,7 @@ TEST_F(ServerTest, ClientCreatesObjectsByTheRegisteredProgId) {
     Object::Create();
     ADD_FAILURE() << "created without a registration";
   } catch (const Error& e) {
-    EXPECT_EQ(e.code(), host::REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(e.code(), host::CO_E_CLASSSTRING);
     EXPECT_NE(std::string(e.what()).find("not registered"), std::string::npos) << e.what();
   }
   ASSERT_EQ(testing::Server().Register(), S_OK);
@@ -188,6 +189,57 @@ TEST_F(ServerTest, ClientCreatesObjectsByTheRegisteredProgId) {
   } catch (const Error& e) {
     EXPECT_EQ(e.code(), E_FAIL);
     EXPECT_NE(std::string(e.what()).find("/nonexistent/libcorvantile.so.1"), std::string::npos);
+  }
+}
+
+// ProgIDs are found in any case, as member names are. One cause, one code: a ProgID the classes
+// root does not hold is an invalid class string, a class without a server is not registered;
+// both messages say how to register.
+TEST_F(ServerTest, ClientLooksUpProgIdsInAnyCaseWithOneCodeForEachCause) {
+  ASSERT_EQ(testing::Server().Register(), S_OK);
+  {
+    ClassesRoot root;
+    root.setDefault("Orphan.Class\\Clsid", "{00000000-0000-0000-0000-0000000000AA}");
+    root.setDefault("Broken.Class\\Clsid", "not a class id");
+    ASSERT_TRUE(root.commit());
+  }
+  std::string error;
+  auto registered = host::ResolveProgId(host::kLabelImageProgId, error);
+  ASSERT_TRUE(registered) << error;
+  struct Case {
+    const char* progId;
+    HRESULT code;
+  } cases[] = {
+      {"Corvantile.LabelImage", S_OK},
+      {"corvantile.labelimage", S_OK},
+      {"CORVANTILE.LABELIMAGE", S_OK},
+      {"cORVANTILE.lABELiMAGE", S_OK},
+      {"Corvantile.LabelImages", host::CO_E_CLASSSTRING},
+      {"Corvantile", host::CO_E_CLASSSTRING},
+      {"Broken.Class", host::CO_E_CLASSSTRING},
+      {"Orphan.Class", host::REGDB_E_CLASSNOTREG},
+      {"ORPHAN.class", host::REGDB_E_CLASSNOTREG},
+  };
+  for (const Case& c : cases) {
+    HRESULT code = E_FAIL;
+    auto path = host::ResolveProgId(c.progId, error, code);
+    EXPECT_EQ(code, c.code) << c.progId << ": " << error;
+    try {
+      Object label = Object::Create(c.progId);
+      EXPECT_EQ(c.code, S_OK) << c.progId << " created";
+      EXPECT_EQ(path, registered) << c.progId;
+      EXPECT_EQ(label.library().path(), *registered) << c.progId;
+      EXPECT_EQ(label.Get("Width").ToInt32(), 30) << c.progId;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.code(), c.code) << c.progId << ": " << e.what();
+      EXPECT_FALSE(path) << c.progId;
+      EXPECT_NE(std::string(e.what()).find(std::string("class ") + c.progId), std::string::npos)
+          << e.what();
+      EXPECT_NE(std::string(e.what()).find(
+                    "run quendrik --register (or install the libcorvantile1 package)"),
+                std::string::npos)
+          << e.what();
+    }
   }
 }
 

@@ -35,9 +35,11 @@ import corvantile  # noqa: E402
 
 @pytest.fixture(autouse=True)
 def private_registry(tmp_path, monkeypatch):
-    """A classes root of the test's own: the user's file and no system-wide one."""
+    """A classes root of the test's own: the user's file and no system-wide one; nor does a
+    library installed on the machine stand in for a registration."""
     monkeypatch.setenv("QUENDRIK_REGISTRY", str(tmp_path / "classes.ini"))
     monkeypatch.setenv("XDG_CONFIG_DIRS", str(tmp_path / "xdg"))
+    monkeypatch.setattr(corvantile._registry, "LIBRARY_FOLDERS", [str(tmp_path / "no-lib")])
     return tmp_path / "classes.ini"
 
 

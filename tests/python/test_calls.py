@@ -21,7 +21,22 @@ DISP_E_OVERFLOW = -2147352566
 DISP_E_TYPEMISMATCH = -2147352571
 DISP_E_BADPARAMCOUNT = -2147352562
 DISP_E_MEMBERNOTFOUND = -2147352573
+DISP_E_PARAMNOTOPTIONAL = -2147352561
+DISP_E_PARAMNOTFOUND = -2147352572
 RPC_E_WRONG_THREAD = -2147417842
+
+# The system's text of each code, which pywintypes gives as com_error's strerror.
+SYSTEM_TEXT = {
+    DISP_E_EXCEPTION: "Exception occurred.",
+    DISP_E_OVERFLOW: "Out of present range.",
+    DISP_E_TYPEMISMATCH: "Type mismatch.",
+    DISP_E_BADPARAMCOUNT: "Invalid number of parameters.",
+    DISP_E_MEMBERNOTFOUND: "Member not found.",
+    DISP_E_PARAMNOTOPTIONAL: "Parameter not optional.",
+    DISP_E_PARAMNOTFOUND: "Parameter not found.",
+    RPC_E_WRONG_THREAD:
+        "The application called an interface that was marshalled for a different thread.",
+}
 
 
 class Statement:
@@ -72,8 +87,19 @@ def Print(member):
     return Statement("print", member)
 
 
+# How quendrik words a call's own failure; {n} is the argument at fault, counted from the first.
+QUENDRIK_WORDS = {
+    DISP_E_BADPARAMCOUNT: "wrong number of arguments",
+    DISP_E_TYPEMISMATCH: "type mismatch in argument {n}",
+    DISP_E_OVERFLOW: "argument {n} is out of range",
+    DISP_E_PARAMNOTOPTIONAL: "argument {n} is missing",
+    DISP_E_MEMBERNOTFOUND: "the member cannot be used this way",
+}
+
+
 def through_python(obj, statements):
-    """Standard output and the failure report as quendrik gives them, from Python calls."""
+    """Standard output and the failure report as quendrik gives them, from Python calls: the
+    server's description of an exception, else quendrik's words for the code and argerror."""
     out = []
     for n, st in enumerate(statements, 1):
         try:
@@ -81,8 +107,14 @@ def through_python(obj, statements):
         except AttributeError:
             return out, "s.qs:%d: %s: unknown member" % (n, st.member)
         except corvantile.com_error as e:
-            hresult, text, excepinfo, _ = e.args
-            description = excepinfo[2] if hresult == DISP_E_EXCEPTION else text
+            hresult, text, excepinfo, argerror = e.args
+            assert text == SYSTEM_TEXT[hresult], e.args
+            if hresult == DISP_E_EXCEPTION:
+                description = excepinfo[2]
+            else:
+                count = 1 if st.kind == "put" else len(st.args)
+                which = "?" if argerror is None else count - argerror
+                description = QUENDRIK_WORDS[hresult].format(n=which)
             return out, "s.qs:%d: %s: %s" % (n, st.member, description)
         if printed is not None:
             out.append(printed)
@@ -166,19 +198,21 @@ def test_failures_raise_com_error_in_pywintypes_order(label):
     assert scode < 0
     assert (e.hresult, e.strerror, e.excepinfo, e.argerror) == e.args
 
-    # Failures of the call itself carry no exception; argerror counts from the last argument.
+    # Failures of the call itself carry no exception: strerror is the system's text for the
+    # code, as pywintypes gives it; argerror counts from the last argument.
     cases = [
-        (lambda: label.BeginLabel(30, 3000000000), DISP_E_OVERFLOW, 0),
-        (lambda: label.BeginLabel(2**31, 30), DISP_E_OVERFLOW, 1),
-        (lambda: label.BeginLabel("abc", 20), DISP_E_TYPEMISMATCH, 1),
-        (lambda: label.BeginLabel(30), DISP_E_BADPARAMCOUNT, None),
-        (lambda: setattr(label, "Width", 5), DISP_E_MEMBERNOTFOUND, None),
+        (lambda: label.BeginLabel(30, 3000000000), DISP_E_OVERFLOW, "Out of present range.", 0),
+        (lambda: label.BeginLabel(2**31, 30), DISP_E_OVERFLOW, "Out of present range.", 1),
+        (lambda: label.BeginLabel("abc", 20), DISP_E_TYPEMISMATCH, "Type mismatch.", 1),
+        (lambda: label.DrawLine(0, 0, 9, 9, "x"), DISP_E_TYPEMISMATCH, "Type mismatch.", 0),
+        (lambda: label.BeginLabel(30), DISP_E_BADPARAMCOUNT, "Invalid number of parameters.",
+         None),
+        (lambda: setattr(label, "Width", 5), DISP_E_MEMBERNOTFOUND, "Member not found.", None),
     ]
-    for call, code, position in cases:
+    for call, code, strerror, position in cases:
         with pytest.raises(corvantile.com_error) as failed:
             call()
-        assert failed.value.args[0] == code
-        assert failed.value.args[2:] == (None, position)
+        assert failed.value.args == (code, strerror, None, position)
     assert label.Width == 30  # nothing above reached the label
 
 
@@ -205,12 +239,13 @@ def test_calls_from_another_thread_are_refused(label):
         try:
             label.Width
         except corvantile.com_error as e:
-            failures.append(e.args[0])
+            failures.append(e.args)
 
     thread = threading.Thread(target=read)
     thread.start()
     thread.join()
-    assert failures == [RPC_E_WRONG_THREAD]
+    assert [f[:2] for f in failures] == [(RPC_E_WRONG_THREAD, SYSTEM_TEXT[RPC_E_WRONG_THREAD])]
+    assert failures[0][2][2] == "the object belongs to another thread"
     assert label.Width == 30
 
 

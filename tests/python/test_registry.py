@@ -11,6 +11,10 @@ from conftest import LIBRARY, register
 
 CLSID = "{E92B59C3-1C08-4D3C-95D1-E390E99ECDDA}"
 SERVER_KEY = "CLSID\\" + CLSID + "\\InprocServer32"
+CO_E_CLASSSTRING = -2147221005
+REGDB_E_CLASSNOTREG = -2147221164
+CLASS_E_CLASSNOTAVAILABLE = -2147221231
+ERROR_MOD_NOT_FOUND = -2147024770
 
 
 def linked_library(folder):
@@ -44,8 +48,8 @@ def test_users_file_before_system_files(tmp_path, monkeypatch):
 
     with pytest.raises(corvantile.com_error) as failed:
         corvantile.Dispatch("Corvantile.LabelImage")
-    assert "is not registered" in failed.value.strerror
-    assert str(system[1] / "Morvexant" / "ClassesRoot.ini") in failed.value.strerror
+    assert "is not registered" in failed.value.excepinfo[2]
+    assert str(system[1] / "Morvexant" / "ClassesRoot.ini") in failed.value.excepinfo[2]
 
     registered(system[1] / "Morvexant" / "ClassesRoot.ini")
     with corvantile.Dispatch("Corvantile.LabelImage") as label:
@@ -57,7 +61,7 @@ def test_users_file_before_system_files(tmp_path, monkeypatch):
     os.remove(gone)
     with pytest.raises(corvantile.com_error) as failed:
         corvantile.Dispatch("Corvantile.LabelImage")
-    assert failed.value.strerror.startswith("cannot load " + gone)
+    assert failed.value.excepinfo[2].startswith("cannot load " + gone)
 
     os.remove(tmp_path / "classes.ini")
     with corvantile.Dispatch("Corvantile.LabelImage") as label:
@@ -78,16 +82,22 @@ def test_a_library_without_the_registry(tmp_path):
     for progid in ["Corvantile.LabelImage", CLSID]:
         with corvantile.Dispatch(progid, library=LIBRARY) as label:
             assert label.Width == 30
+    # strerror is the system's text for the code; the module's account is in excepinfo.
     failures = [
-        (lambda: corvantile.Dispatch("Corvantile.LabelImage"), "is not registered"),
-        (lambda: corvantile.Dispatch("Other.Class", library=LIBRARY), "is not registered"),
+        (lambda: corvantile.Dispatch("Corvantile.LabelImage"), CO_E_CLASSSTRING,
+         "Invalid class string", "is not registered"),
+        (lambda: corvantile.Dispatch("Other.Class", library=LIBRARY), CO_E_CLASSSTRING,
+         "Invalid class string", "is not registered"),
         (lambda: corvantile.Dispatch("Corvantile.LabelImage", library=str(tmp_path / "no.so")),
+         ERROR_MOD_NOT_FOUND, "The specified module could not be found.",
          "cannot load " + str(tmp_path / "no.so")),
         (lambda: corvantile.Dispatch("{00000000-0000-0000-0000-000000000001}", library=LIBRARY),
+         CLASS_E_CLASSNOTAVAILABLE, "ClassFactory cannot supply requested class",
          "the library does not serve the LabelImage class"),
     ]
-    for dispatch, text in failures:
+    for dispatch, code, strerror, text in failures:
         with pytest.raises(corvantile.com_error) as failed:
             dispatch()
-        hresult, strerror, excepinfo, argerror = failed.value.args
-        assert hresult < 0 and text in strerror and (excepinfo, argerror) == (None, None)
+        hresult, message, excepinfo, argerror = failed.value.args
+        assert (hresult, message, argerror) == (code, strerror, None)
+        assert excepinfo[0] == 0 and excepinfo[5] == code and text in excepinfo[2], excepinfo

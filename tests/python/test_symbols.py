@@ -13,13 +13,16 @@ FAILURE = "ошибка печати штрих-кода : "
 
 def test_the_type_library_text_gives_the_members_of_both_interfaces(label):
     idl = label._server.CorvantileTypeLibraryText()
-    kinds, names = corvantile._members(idl)
+    kinds, names, params = corvantile._members(idl)
     assert {"DrawPDF417", "Draw2DBarcode", "LastBarcodeError", "BeginLabel"} <= set(names)
     assert (kinds[208], kinds[209], kinds[210]) == ("method", "method", "property")
     assert (kinds[1], kinds[9], kinds[207]) == ("method", "property", "property")
+    # Methods' parameter names, in order, by which arguments may be named.
+    assert params[1] == ("Width", "Height")
+    assert params[208][:2] == ("Left", "Top") and 9 not in params
     # Each interface's block is read: the derived one alone gives only its own members.
     start = idl.index(b"interface ILabelImage2: ILabelImage")
-    only_second, second_names = corvantile._members(idl[start:])
+    only_second, second_names, _ = corvantile._members(idl[start:])
     assert sorted(only_second) == [208, 209, 210]
     assert second_names == ["Draw2DBarcode", "DrawPDF417", "LastBarcodeError"]
     assert {"DrawPDF417", "Draw2DBarcode", "LastBarcodeError"} <= set(dir(label))
