@@ -205,6 +205,8 @@ declare -A holds=(
     $lib/cmake/Corvantile/CorvantileConfig.cmake $lib/cmake/Corvantile/CorvantileConfigVersion.cmake
     $lib/cmake/Corvantile/CorvantileTargets.cmake $lib/pkgconfig/corvantile.pc"
   [python3-corvantile]="./usr/lib/python3/dist-packages/corvantile/__init__.py
+    ./usr/lib/python3/dist-packages/corvantile/__init__.pyi
+    ./usr/lib/python3/dist-packages/corvantile/py.typed
     $doc/examples/python/sample_label.py"
 )
 declare -A lacks=(
