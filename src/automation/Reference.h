@@ -39,9 +39,16 @@ inline constexpr std::array<DestinationKeyword, 4> kDestinations = {{
      "the name of a CUPS printer, upper-cased (CUPS ignores case); the bytes go unfiltered as "
      "a raw job named \"Quendrik document\"",
      true, true},
-    {"FILE_APPEND", "a file name, case kept; the script is appended, the file made if missing",
+    {"FILE_APPEND",
+     "a file name, case kept; the script is appended, the file made if missing. A job that "
+     "fails takes back what it added, but a process killed while appending (kill -9, power "
+     "loss) can leave part of the job at the end of the file",
      true, false},
-    {"FILE_REWRITE", "a file name, case kept; the file is replaced by the script", true, false},
+    {"FILE_REWRITE",
+     "a file name, case kept; the file is replaced by the script once it is all written, so a "
+     "job that fails or is killed keeps the file that was there (devices and FIFOs are written "
+     "in place)",
+     true, false},
 }};
 
 struct EnvironmentVariable {
