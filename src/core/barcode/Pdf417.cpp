@@ -636,7 +636,9 @@ std::vector<int> Pdf417EciCodewords(int eci) {
   return {kEciUser, eci - 810900};
 }
 
-std::vector<int> Pdf417SegmentedCodewords(std::string_view bytes) {
+namespace {
+
+std::vector<int> Segments(std::string_view bytes) {
   enum class Compaction { Text, Byte, Numeric };
   // Every symbol starts in text compaction, sub-mode Alpha.
   Compaction current = Compaction::Text;
@@ -677,6 +679,20 @@ std::vector<int> Pdf417SegmentedCodewords(std::string_view bytes) {
     p += run;
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<int> Pdf417SegmentedCodewords(std::string_view bytes) {
+  std::vector<int> best = Segments(bytes);
+  // The segments' thresholds are rules of thumb: one compaction for everything can be shorter.
+  std::vector<int> bytesOnly = ByteCodewords(bytes);
+  if (bytesOnly.size() < best.size()) best = std::move(bytesOnly);
+  if (std::all_of(bytes.begin(), bytes.end(), IsText)) {
+    std::vector<int> textOnly = TextCodewords(bytes);
+    if (textOnly.size() < best.size()) best = std::move(textOnly);
+  }
+  return best;
 }
 
 std::vector<std::string> Pdf417SymbolRows(const std::vector<int>& data, int level, int cols,

@@ -185,7 +185,8 @@ std::vector<int> Pdf417EciCodewords(int eci);
 // Data codewords of any bytes, the compaction chosen by segments as ISO/IEC 15438's annex
 // describes the usual encoder: numeric compaction for 13 digits or more in a row, text
 // compaction for 5 text characters or more (shorter digit runs among them), byte compaction for
-// the rest, a single byte amid text by the shift 913. Decoded, the codewords give the bytes.
+// the rest, a single byte amid text by the shift 913; or text or byte compaction of the whole
+// value where that takes fewer codewords. Decoded, the codewords give the bytes.
 std::vector<int> Pdf417SegmentedCodewords(std::string_view bytes);
 
 // The module rows of a symbol of exactly `cols` x `rows` from its data codewords (without the
