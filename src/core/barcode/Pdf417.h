@@ -5,6 +5,7 @@
 // the standard's limits, can carry an ECI and choose their compaction by segments.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ enum psPDF417Mode : int {
   psPDF417Numeric,       // numeric compaction
   psPDF417AutoCode,      // byte compaction as well (the label's symbols choose by segments)
 };
+
+// The modes' names, by their numbers.
+inline constexpr std::array<std::string_view, 5> kPdf417ModeNames = {
+    "Alphanumeric", "Binary", "BinaryHex", "Numeric", "AutoCode"};
 
 enum psPDF417ErrorCorrection : int {
   psPDF417AutoEC,

@@ -104,12 +104,6 @@ std::string Pdf417SettingsReason(const Pdf417Args& args) {
   return {};
 }
 
-std::string_view Pdf417ModeName(int mode) {
-  constexpr std::string_view kNames[] = {"Alphanumeric", "Binary", "BinaryHex", "Numeric",
-                                         "AutoCode"};
-  return kNames[mode];
-}
-
 // The first character the mode does not take, named with its position among the characters;
 // empty when the mode takes them all. Only the byte modes take characters beyond ASCII.
 std::string Pdf417CharacterReason(std::u16string_view value, psPDF417Mode mode) {
@@ -124,7 +118,7 @@ std::string Pdf417CharacterReason(std::u16string_view value, psPDF417Mode mode) 
       const std::string character =
           c < 0x20 || c == 0x7F ? "the control character " + std::to_string(int{c})
                                 : "the character \"" + Utf16ToUtf8(value.substr(i, length)) + "\"";
-      return "PDF417 mode " + std::string(Pdf417ModeName(mode)) + " does not take " + character +
+      return "PDF417 mode " + std::string(kPdf417ModeNames[mode]) + " does not take " + character +
              " at position " + std::to_string(position);
     }
     i += length - 1;
