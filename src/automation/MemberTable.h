@@ -157,9 +157,9 @@ inline constexpr std::array<P, 11> kDrawPdf417{
      {"Bottom", L, kMm},
      {"Rotation", L, "degrees, counter-clockwise"},
      {"Value", S, "text to encode"},
-     {"Mode", L, "compaction 0-4"},
-     {"Cols", L, "data columns, 0 automatic"},
-     {"Rows", L, "rows, 0 automatic"},
+     {"Mode", L, "0 text, 1 bytes, 2 hex digits, 3 digits, 4 automatic compaction"},
+     {"Cols", L, "data columns 1-30, 0 automatic"},
+     {"Rows", L, "rows 3-90, 0 automatic"},
      {"SecurityLevel", L, "0 automatic, 1-9 error correction levels 0-8"},
      {"Truncated", L, kFlag}}};
 inline constexpr std::array<P, 8> kDraw2DBarcode{
@@ -615,12 +615,12 @@ inline constexpr std::array<Member, 58> kMembers = [] {
       In(I2, M(208, "DrawPDF417", false, kDrawPdf417,
                {.summary = "Draws one PDF417 symbol into (Left, Top)-(Right, Bottom), turned "
                            "counter-clockwise in quarter turns, with whole dots a module and a "
-                           "quiet zone of 2 modules inside the box. Mode, Cols, Rows, "
-                           "SecurityLevel and Truncated are the settings of the PDF417 encoder; "
-                           "Value is converted to single bytes as DrawBarcode converts its "
-                           "value. A symbol that cannot be made draws the refusal mark, records "
-                           "the reason and leaves it in LastBarcodeError; a drawn one empties "
-                           "LastBarcodeError.",
+                           "quiet zone of 2 modules inside the box. Value is kept as given and "
+                           "encoded as Draw2DBarcode encodes it; Mode 0-4, Cols 1-30, Rows 3-90 "
+                           "(0 automatic), SecurityLevel (n is level n - 1) and Truncated are "
+                           "described under two-dimensional symbols. A symbol that cannot be "
+                           "made draws the refusal mark, records the reason and leaves it in "
+                           "LastBarcodeError; a drawn one empties LastBarcodeError.",
                 .records = r::kDraw2D,
                 .clearing = "an earlier failure stays readable after a drawn symbol"})),
       In(I2, M(209, "Draw2DBarcode", false, kDraw2DBarcode,
@@ -629,7 +629,9 @@ inline constexpr std::array<Member, 58> kMembers = [] {
                            "GS1 QR Code, 5 Aztec, with square modules of whole dots centred in "
                            "the box, turned counter-clockwise in quarter turns. Options are "
                            "key=value pairs separated by \";\" (ecc, version, size, layers, "
-                           "quietzone), empty for the defaults. A value or an option the "
+                           "quietzone; their values and defaults are described under "
+                           "two-dimensional symbols, as are the value's bytes and ECI), empty "
+                           "for the defaults. A value or an option the "
                            "symbology cannot take draws the refusal mark, records the reason and "
                            "leaves it in LastBarcodeError; a drawn symbol empties "
                            "LastBarcodeError.",

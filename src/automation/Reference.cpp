@@ -1,5 +1,6 @@
 #include "automation/Reference.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -8,6 +9,9 @@
 #include "automation/MemberTable.h"
 #include "automation/TypeLibrary.h"
 #include "core/Codec.h"
+#include "core/barcode/Matrix2D.h"
+#include "core/barcode/Pdf417.h"
+#include "core/barcode/Pdf417ReedSolomon.h"
 #include "core/barcode/Validation.h"
 
 namespace corvantile::reference {
@@ -176,14 +180,14 @@ void Description(Document& doc) {
                      "GetIDsOfNames and Invoke, as the quendrik(1) script host and the Python "
                      "module corvantile do. Each object holds one label, the settings of one "
                      "thermal printer and, when printers are installed, one page document."));
-  doc.paragraph(
-      Text("Coordinates and sizes are whole millimetres from the top-left corner of the label (or "
-           "of the paper, for page documents), x to the right and y downwards. The label itself is "
-           "kept in printer dots at 8 dots per millimetre (203.2 dots per inch). Line widths are "
-           "dots, font sizes points, angles degrees: text and barcodes turn counter-clockwise, "
-           "images clockwise. An integer flag is on only when it equals 1. Strings are UTF-16 at "
-           "the interface; barcode values, printer scripts and the job log leave the library as "
-           "Windows-1251."));
+  doc.paragraph(Text(
+      "Coordinates and sizes are whole millimetres from the top-left corner of the label (or "
+      "of the paper, for page documents), x to the right and y downwards. The label itself is "
+      "kept in printer dots at 8 dots per millimetre (203.2 dots per inch). Line widths are "
+      "dots, font sizes points, angles degrees: text and barcodes turn counter-clockwise, "
+      "images clockwise. An integer flag is on only when it equals 1. Strings are UTF-16 at "
+      "the interface; DrawBarcode values, printer scripts and the job log leave the library as "
+      "Windows-1251."));
   doc.paragraph(
       Text("Every object keeps an error state: ErrorType (0 none, 1 an operation failed, 2 no "
            "printer was installed when the object was created) and ErrorDescription. Most "
@@ -408,6 +412,97 @@ void BarcodeTypes(Document& doc) {
             std::move(rows), {});
 }
 
+// The levels SecurityLevel 0 chooses, as ranges of the codeword count.
+std::string AutomaticLevels() {
+  std::vector<std::string> parts;
+  int from = 1;
+  for (int n = 1; n <= kPdf417MaxCodewords; ++n) {
+    const int level = Pdf417AutoLevel(n);
+    const bool last = n == kPdf417MaxCodewords || Pdf417AutoLevel(n + 1) != level;
+    if (!last) continue;
+    // A range whose level leaves no room for its error correction is no choice at all.
+    const int most = std::min(n, kPdf417MaxCodewords - Pdf417EcCount(level));
+    if (from <= most)
+      parts.push_back("level " + std::to_string(level) + " for " + std::to_string(from) + " to " +
+                      std::to_string(most));
+    from = n + 1;
+  }
+  return Joined(parts, ", ");
+}
+
+void TwoDimensionalSymbols(Document& doc) {
+  doc.section("TWO-DIMENSIONAL SYMBOLS");
+  doc.paragraph(Text(
+      "Draw2DBarcode and DrawPDF417 take the value as given: spaces and control characters at "
+      "either end are kept. A value whose every character is in ISO 8859-1 is encoded as those "
+      "bytes without an ECI, every reader's default; any other value is encoded as UTF-8 under "
+      "ECI 26, which readers turn back into the same characters. An unpaired surrogate is "
+      "refused. An empty value draws nothing once the settings are accepted. Modules are whole "
+      "printer dots, centred in the box with the quiet zone inside it; a refused symbol draws the "
+      "hatched mark and LastBarcodeError gives the reason."));
+  doc.subsection(Text("Draw2DBarcode"));
+  std::vector<std::vector<Inline>> kinds;
+  for (int n = 1; const Matrix2DKind* kind = FindMatrix2DKind(n); ++n)
+    kinds.push_back({Text(std::to_string(n)), Text(std::string(kind->name)),
+                     Text(std::to_string(kind->quietZone) + " modules")});
+  doc.table({"Symbology", "Symbol", "Default quiet zone"}, std::move(kinds), {.compact = true});
+  doc.paragraph(
+      Text("The GS1 symbologies take element strings with the application identifiers in "
+           "brackets, ") +
+      Lit("(01)09506000134352(17)261231") + Text(" or ") + Lit("[01]09506000134352[17]261231") +
+      Text(", checked as the GS1 rules have them. Data that contains \"(\" needs the square "
+           "bracket form. Options are key=value pairs separated by \";\"; keys and the ecc "
+           "letter in any case, spaces and empty pairs ignored; an unknown or repeated key, a key "
+           "of another symbology or a bad value is refused. Empty Options are the defaults."));
+  std::string sizes;
+  for (const DataMatrixSize& size : kDataMatrixSizes)
+    sizes +=
+        (sizes.empty() ? "" : ", ") + std::to_string(size.rows) + "x" + std::to_string(size.cols);
+  doc.table(
+      {"Key", "Symbologies", "Values", "Default"},
+      {{Lit("ecc"), Text("QR Code, GS1 QR Code"), Text("L, M, Q or H"),
+        Text("chosen by the encoder")},
+       {Lit("version"), Text("QR Code, GS1 QR Code"), Text("1 to " + std::to_string(kMaxQrVersion)),
+        Text("the smallest that fits")},
+       {Lit("size"), Text("Data Matrix, GS1 Data Matrix"), Text("rows x columns, one of " + sizes),
+        Text("the smallest that fits, square or rectangular")},
+       {Lit("layers"), Text("Aztec Code"),
+        Text("a full-range symbol of 1 to " + std::to_string(kMaxAztecLayers) + " layers"),
+        Text("the smallest symbol, compact when the value fits one")},
+       {Lit("quietzone"), Text("all"), Text("0 to " + std::to_string(kMaxQuietZone) + " modules"),
+        Text("the symbology's, above")}},
+      {.compact = true});
+  doc.subsection(Text("DrawPDF417"));
+  const std::string_view modeMeaning[] = {
+      "text compaction: tab, line feed, carriage return and the characters from space to \"~\"",
+      "byte compaction of the value's bytes",
+      "hexadecimal digits, two to a byte (an odd count has a 0 put in front), byte compaction",
+      "numeric compaction: digits only",
+      "automatic: numeric compaction for 13 digits or more in a row, text compaction for 5 text "
+      "characters or more, byte compaction for the rest, or one compaction for the whole value "
+      "where that is shorter"};
+  std::vector<std::vector<Inline>> modes;
+  for (size_t n = 0; n < kPdf417ModeNames.size(); ++n)
+    modes.push_back({Text(std::to_string(n)), Lit(std::string(kPdf417ModeNames[n])),
+                     Text(std::string(modeMeaning[n]))});
+  doc.table({"Mode", "Name", "Compaction"}, std::move(modes), {.compact = true});
+  doc.paragraph(Text(
+      "A character the mode does not take is refused by its position. SecurityLevel n from 1 to 9 "
+      "is error correction level n - 1; 0 chooses the level by the number of codewords before "
+      "padding (length descriptor, ECI and data): " +
+      AutomaticLevels() + ". A symbol has 1 to " + std::to_string(kPdf417MaxColumns) +
+      " data columns, " + std::to_string(kPdf417MinRows) + " to " + std::to_string(kPdf417MaxRows) +
+      " rows and at most " + std::to_string(kPdf417MaxCodewords) +
+      " codewords. Cols and Rows both given are that grid, padded; one of them given settles "
+      "the other (at least " +
+      std::to_string(kPdf417MinRows) +
+      " rows); with neither, the grid is the one whose modules come out widest in the box with "
+      "rows at least 3 modules tall, or widest of all when no grid gets such rows. Negative "
+      "or out-of-range Cols or Rows, and a value the grid or a symbol cannot hold, are "
+      "refused. Truncated 1 leaves out the right row indicator and shortens the stop pattern. "
+      "The quiet zone is 2 modules."));
+}
+
 void Environment(Document& doc) {
   doc.section("ENVIRONMENT");
   std::vector<std::vector<Inline>> rows;
@@ -428,6 +523,7 @@ Document Build() {
   Members(doc);
   Destinations(doc);
   BarcodeTypes(doc);
+  TwoDimensionalSymbols(doc);
   Environment(doc);
   doc.section("SEE ALSO");
   doc.paragraph(

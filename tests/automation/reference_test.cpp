@@ -18,6 +18,7 @@
 #include "core/barcode/Validation.h"
 #include "core/label/BarcodePlacement.h"
 #include "core/label/LabelPicture.h"
+#include "core/label/Symbols2D.h"
 #include "core/label/Text.h"
 #include "core/thermal/ThermalPrinter.h"
 #include "support/LabelTesting.h"
@@ -398,6 +399,35 @@ TEST(ReferenceFacts, BarCodeTypesBeyondTheSelectableDrawEan13) {
   const QImage ean13 = drawn(2);
   EXPECT_EQ(drawn(reference::kSelectableBarCodeTypes + 1), ean13);
   EXPECT_NE(drawn(reference::kSelectableBarCodeTypes), ean13);
+}
+
+// The two-dimensional symbols' section names the modes DrawPDF417's reasons name, every
+// option key Draw2DBarcode takes, and the value's bytes.
+TEST(ReferenceFacts, TwoDimensionalSymbolsAreDescribed) {
+  const std::string md = reference::MarkdownReference();
+  ASSERT_NE(md.find("## Two-dimensional symbols"), std::string::npos);
+  for (int mode = 0; mode <= 4; ++mode) {
+    Pdf417Args args;
+    args.left = 2, args.top = 2, args.right = 58, args.bottom = 38;
+    args.mode = mode;
+    args.value = u"\u0416";  // no mode takes it as a character
+    Picture label;
+    BeginLabelPicture(label, 60, 40);
+    const std::string reason = DrawPdf417OnLabel(label, args);
+    if (mode == 1 || mode == 4) {
+      EXPECT_EQ(reason, "") << mode;  // the byte modes take its UTF-8 bytes
+      continue;
+    }
+    const std::string name = reason.substr(12, reason.find(' ', 12) - 12);  // "PDF417 mode X"
+    EXPECT_NE(md.find("| " + std::to_string(mode) + " | `" + name + "` |"), std::string::npos)
+        << reason;
+  }
+  for (const char* key : {"ecc", "version", "size", "layers", "quietzone"})
+    EXPECT_NE(md.find(std::string("| `") + key + "` |"), std::string::npos) << key;
+  for (const char* fact :
+       {"UTF-8 under ECI 26", "SecurityLevel n from 1 to 9 is error correction level n - 1",
+        "needs the square bracket form", "1 to 30 data columns, 3 to 90 rows"})
+    EXPECT_NE(md.find(fact), std::string::npos) << fact;
 }
 
 TEST(ReferenceFacts, NoPrintersTextIsTheObjectsOwn) {

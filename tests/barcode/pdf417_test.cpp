@@ -630,5 +630,115 @@ TEST(Pdf417DecodeControl, BlankAndDamagedSymbolsAreNotRead) {
   EXPECT_TRUE(!read.has_value() || *read != value);
 }
 
+// ---- Symbols within the standard's limits: ECI and compaction by segments ----
+
+TEST(Pdf417Eci, DesignatorsOfEachRange) {
+  struct Case {
+    int eci;
+    std::vector<int> codewords;
+  };
+  const Case cases[] = {
+      {0, {927, 0}},      {26, {927, 26}},           {899, {927, 899}},  {900, {926, 0, 0}},
+      {901, {926, 0, 1}}, {810899, {926, 899, 899}}, {810900, {925, 0}}, {811799, {925, 899}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Pdf417EciCodewords(c.eci), c.codewords) << c.eci;
+  EXPECT_THROW(Pdf417EciCodewords(811800), BarcodeRangeFailure);
+  EXPECT_THROW(Pdf417EciCodewords(-1), BarcodeRangeFailure);
+}
+
+// The rows of the codewords at level 2 in 10 columns (30 when 10 would need too many rows).
+std::vector<std::string> SymbolOf(const std::vector<int>& data) {
+  const int total = static_cast<int>(data.size()) + 1 + Pdf417EcCount(2);
+  const int cols = total > 10 * kPdf417MaxRows ? kPdf417MaxColumns : 10;
+  return Pdf417SymbolRows(data, 2, cols, std::max(kPdf417MinRows, (total + cols - 1) / cols),
+                          false);
+}
+
+// Values that switch between the compactions at every kind of boundary, read back whole; the
+// codewords never more than one mode for the whole value gives.
+TEST(Pdf417Segments, EveryMixOfDigitsTextAndBytesReadsBack) {
+  std::string all;
+  for (int b = 0; b < 256; ++b)
+    all.push_back(static_cast<char>(b));
+  std::vector<std::string> values = {
+      "A",
+      "  AB  ",
+      "AB\r\n",
+      "1234567890123",                                            // 13 digits: numeric compaction
+      "123456789012",                                             // 12: text compaction
+      "ID 12345678901234567890 END",                              // digits amid text
+      "12345678901234567890123456789012345678901234567890 tail",  // two numeric groups
+      "ABC\x80"
+      "DEF",  // one byte amid text: shift 913
+      "ABCDE\x80"
+      "FGHIJ",  // after an odd count of text values
+      "abcd\x80"
+      "efgh",  // the shift in lower case
+      "a1b2\xFF"
+      "c3d4",  // the shift in mixed
+      "!!!!!\x80"
+      "?????",  // the shift in punctuation
+      "Text!\x80\x81"
+      "more text",                     // two bytes: byte compaction
+      "\x80\x81\x82\x83\x84\x85",      // six bytes: 924
+      "\x80\x81\x82\x83\x84\x85\x86",  // seven: 901
+      "\x80\x81\x82"
+      "12345678901234567890\x83",                 // bytes, digits, bytes
+      "12345678901234567890\x80\x81 text after",  // digits, bytes, text
+      "Gr\xFC\xDF"
+      "e caf\xE9",
+      all,
+  };
+  std::mt19937 random(417);
+  const std::string pieces[] = {"HELLO ",
+                                "world",
+                                "12345678901234",
+                                "42",
+                                "\x01\x02",
+                                "\xE9",
+                                "!?#",
+                                "\t",
+                                "\xC3\xA9\xC3\xA9",
+                                "0000000000000000"};
+  for (int n = 0; n < 60; ++n) {
+    std::string v;
+    for (int k = 0; k < 8; ++k)
+      v += pieces[random() % std::size(pieces)];
+    values.push_back(v);
+  }
+  for (const std::string& value : values) {
+    SCOPED_TRACE(HexOf(value));
+    const std::vector<int> segmented = Pdf417SegmentedCodewords(value);
+    EXPECT_LE(segmented.size(), Pdf417DataCodewords(value, psPDF417Binary).size());
+    const bool text = std::all_of(value.begin(), value.end(), [](char c) {
+      return Pdf417Allows(psPDF417Alphanumeric, static_cast<unsigned char>(c));
+    });
+    if (text) {
+      EXPECT_LE(segmented.size(), Pdf417DataCodewords(value, psPDF417Alphanumeric).size());
+    }
+    const std::optional<std::string> read = ZxingDecode(SymbolOf(segmented));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(HexOf(*read), HexOf(value));
+  }
+}
+
+// The grid is exactly the one asked for; one the codewords do not fit, or beyond the standard's
+// limits, is refused.
+TEST(Pdf417Segments, RowsOfTheGridAskedFor) {
+  const std::vector<int> data = Pdf417SegmentedCodewords("GRID 3 x 10");
+  const std::vector<std::string> rows = Pdf417SymbolRows(data, 1, 3, 10, false);
+  EXPECT_EQ(rows.size(), 10u);
+  EXPECT_EQ(rows.front().size(), static_cast<size_t>(Pdf417RowModules(3, false)));
+  EXPECT_EQ(ZxingDecode(rows), std::optional<std::string>("GRID 3 x 10"));
+  EXPECT_EQ(Pdf417SymbolRows(data, 1, 3, 10, true).front().size(),
+            static_cast<size_t>(Pdf417RowModules(3, true)));
+  EXPECT_THROW(Pdf417SymbolRows(data, 5, 3, 10, false), BarcodeRangeFailure);  // 64 > 30
+  EXPECT_THROW(Pdf417SymbolRows(data, 1, 31, 3, false), BarcodeRangeFailure);
+  EXPECT_THROW(Pdf417SymbolRows(data, 1, 3, 2, false), BarcodeRangeFailure);
+  EXPECT_THROW(Pdf417SymbolRows(data, 1, 3, 91, false), BarcodeRangeFailure);
+  EXPECT_THROW(Pdf417SymbolRows(data, 1, 30, 31, false), BarcodeRangeFailure);  // 930 > 928
+}
+
 }  // namespace
 }  // namespace corvantile

@@ -63,7 +63,12 @@ std::vector<Decoded> DecodeFileWithZXing(const std::string& path, const std::str
     if (line.rfind("Text:", 0) == 0) {
       std::string text = value("Text:");
       text.erase(0, text.find('"') + 1);
-      text.erase(text.rfind('"'));
+      // A line feed in the text goes on to the next line, up to the closing quote.
+      for (std::string more; text.empty() || text.back() != '"';) {
+        if (!std::getline(lines, more)) break;
+        text += "\n" + more;
+      }
+      if (!text.empty() && text.back() == '"') text.pop_back();
       found.push_back({{}, text, {}});
     } else if (!found.empty() && line.rfind("Format:", 0) == 0) {
       std::string f = value("Format:");

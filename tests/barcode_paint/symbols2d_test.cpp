@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iostream>
 #include <numeric>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -194,13 +195,44 @@ std::vector<std::string> ZintArgs(const Symbol& s) {
   return args;
 }
 
+// A PDF417 symbol as painted upright, read off its rectangles (one a run of dark modules): the
+// module width is the greatest common divisor of their widths, the rows their distinct tops, and
+// a row runs from the start pattern's first bar to the stop pattern's last.
+struct Pdf417Painted {
+  int moduleDots = 0, rowDots = 0, rows = 0, modules = 0;
+  // Data columns: 17 modules each, besides 69 of start, stop and row indicators (35 truncated).
+  int cols(bool truncated = false) const { return (modules - (truncated ? 35 : 69)) / 17; }
+};
+Pdf417Painted PaintedPdf417(const Picture& label) {
+  Pdf417Painted p;
+  std::set<int> tops;
+  int left = INT32_MAX, right = INT32_MIN, top = INT32_MAX, bottom = INT32_MIN;
+  for (const record::RectPolygon& polygon : Rectangles(label)) {
+    const Rect r = polygon.rect();
+    p.moduleDots = std::gcd(p.moduleDots, r.right - r.left);
+    tops.insert(r.top);
+    left = std::min(left, r.left), right = std::max(right, r.right);
+    top = std::min(top, r.top), bottom = std::max(bottom, r.bottom);
+  }
+  if (tops.empty() || p.moduleDots == 0) return {};
+  p.rows = static_cast<int>(tops.size());
+  p.rowDots = (bottom - top) / p.rows;
+  p.modules = (right - left) / p.moduleDots;
+  return p;
+}
+
+// The symbol drawn upright in a box with room for wide modules.
+Pdf417Painted PaintedPdf417(const Symbol& s) {
+  Picture label;
+  BeginLabelPicture(label, 210, 210);
+  EXPECT_EQ(Draw(label, s, {5, 5, 205, 205}, 0), "");
+  return PaintedPdf417(label);
+}
+
 Grid GridOf(const Symbol& s) {
   if (s.symbology == kPdf417) {
-    int cols = s.pdf417.cols, rows = s.pdf417.rows;
-    const std::vector<std::string> r = EncodeRows(
-        ToCp1251(s.value), cols, rows, static_cast<psPDF417ErrorCorrection>(s.pdf417.securityLevel),
-        static_cast<psPDF417Mode>(s.pdf417.mode), s.pdf417.truncated == 1, 3);
-    return {static_cast<int>(r.front().size()), static_cast<int>(r.size())};
+    const Pdf417Painted p = PaintedPdf417(s);
+    return {p.modules, p.rows};
   }
   return GridOfDump(ZintRows(ZintArgs(s)));
 }
@@ -212,9 +244,16 @@ struct Readable {
   const char* format;    // ZXingReader's name
   std::string expected;  // what it reads: identifier and text for the GS1 forms
   bool eci;              // whether the symbol carries an ECI
-  bool bytes = false;    // expected are the bytes (this reader's PDF417 text stops at bytes
-                         // beyond ASCII without an ECI)
+  bool bytes = false;    // expected are the ISO 8859-1 bytes (this reader's PDF417 text
+                         // stops at bytes beyond ASCII without an ECI)
 };
+
+std::string Latin1ToUtf8(std::string_view bytes) {
+  std::u16string text;
+  for (char b : bytes)
+    text.push_back(static_cast<unsigned char>(b));
+  return Utf16ToUtf8(text);
+}
 
 const std::string kGs1Text =
     "0109506000134352"
@@ -262,9 +301,11 @@ std::vector<Readable> ReadableSymbols() {
        "PDF417",
        "PDF417 label 2026, line 7",
        false},
-      {{"PDF417, bytes", kPdf417, u"Партия 42", u"", bytes},
+      {{"PDF417, bytes", kPdf417, u"Партия 42", u"", bytes}, "PDF417", "Партия 42", true},
+      {{"PDF417, ISO 8859-1 bytes", kPdf417, u"Grüße café", u"", bytes},
        "PDF417",
-       Utf8ToCp1251("Партия 42"),
+       "Gr\xFC\xDF"
+       "e caf\xE9",
        false,
        true},
       {{"PDF417, 3 rows", kPdf417, u"AB", u"", shortOne}, "PDF417", "AB", false},
@@ -293,7 +334,7 @@ TEST(Symbols2D, EverySymbologyIsReadFromTheBitmapAtTwoAndThreeDotsAndEveryQuarte
           EXPECT_EQ(found[0].hasEci, r.eci);
         }
         EXPECT_EQ(result, r.expected);
-        std::string shown = r.bytes ? Cp1251ToUtf8(result) + " (Windows-1251 bytes)" : result;
+        std::string shown = r.bytes ? Latin1ToUtf8(result) + " (ISO 8859-1 bytes)" : result;
         std::replace(shown.begin(), shown.end(), kGs, '|');
         table << r.symbol.what << " | " << dots << " | " << rotation << " | "
               << (result == r.expected ? "read: " : "WRONG: ") << shown << "\n";
@@ -476,33 +517,30 @@ TEST(Symbols2D, Pdf417TakesWholeDotsAndAtLeastThreeRows) {
     std::u16string value;
     Pdf417Args settings;
     Rect mm;
-    int rows;  // painted
+    int cols, rows, level;  // the grid and the error correction level painted
   };
-  Pdf417Args oneRow;  // 7 codewords: one row of 10 columns by the grid rule
+  Pdf417Args oneRow;  // 7 codewords: one row of 10 columns, drawn with three
   oneRow.cols = 10;
   oneRow.securityLevel = 2;  // level 1: 4 error-correction codewords
-  Pdf417Args twoRows;
-  twoRows.cols = 0;
-  twoRows.rows = 2;  // asked for 2, drawn with 3
-  twoRows.mode = psPDF417Numeric;
-  Pdf417Args many;
+  Pdf417Args threeRows;      // 14 codewords in 3 rows: 5 columns
+  threeRows.rows = 3;
+  threeRows.mode = psPDF417Numeric;
+  Pdf417Args many;  // 924, 25 codewords of 30 bytes, the descriptor, 8 of level 2: 12 rows
   many.cols = 3;
   many.mode = psPDF417Binary;
   const Case cases[] = {
-      {"one row by the grid rule", u"ABCD", oneRow, {2, 2, 110, 14}, 3},
-      {"two rows asked for", u"0123456789", twoRows, {2, 2, 90, 20}, 3},
-      {"rows by the columns", u"Label 2026 bytes, many of them", many, {1, 1, 60, 55}, 0},
+      {"one row by the columns", u"ABCD", oneRow, {2, 2, 110, 14}, 10, 3, 1},
+      {"three rows asked for", u"0123456789", threeRows, {2, 2, 90, 20}, 5, 3, 2},
+      {"rows by the columns", u"Label 2026 bytes, many of them", many, {1, 1, 60, 55}, 3, 12, 2},
+      {"rows one module tall in a flat box", u"ABCD", oneRow, {2, 2, 110, 3}, 10, 3, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    int cols = c.settings.cols, rows = c.settings.rows;
+    const std::string bytes = Utf16ToUtf8(c.value);  // ASCII
     const std::vector<std::string> symbol =
-        EncodeRows(ToCp1251(c.value), cols, rows,
-                   static_cast<psPDF417ErrorCorrection>(c.settings.securityLevel),
-                   static_cast<psPDF417Mode>(c.settings.mode), false, 3);
-    if (c.rows > 0) {
-      EXPECT_EQ(symbol.size(), static_cast<size_t>(c.rows));
-    }
+        Pdf417SymbolRows(Pdf417DataCodewords(bytes, static_cast<psPDF417Mode>(c.settings.mode)),
+                         c.level, c.cols, c.rows, false);
+    EXPECT_EQ(symbol.size(), static_cast<size_t>(c.rows));
     Picture label;
     BeginLabelPicture(label, 120, 60);
     Pdf417Args args = c.settings;
@@ -511,16 +549,18 @@ TEST(Symbols2D, Pdf417TakesWholeDotsAndAtLeastThreeRows) {
     ASSERT_EQ(DrawPdf417OnLabel(label, args), "");
     const int w = (c.mm.right - c.mm.left) * kDotsPerMm, h = (c.mm.bottom - c.mm.top) * kDotsPerMm;
     const int n = static_cast<int>(symbol.front().size()), r = static_cast<int>(symbol.size());
-    const int m = std::min(w / (n + 4), h / (r + 4));
+    // Rows 3 modules tall where the box has room for them, else at least one.
+    const int tall = std::min(w / (n + 4), h / (3 * r + 4));
+    const int m = tall > 0 ? tall : std::min(w / (n + 4), h / (r + 4));
     const int rowHeight = (h - 4 * m) / r;
     EXPECT_EQ(ModuleDots(label, 0, false), m);
+    EXPECT_GE(rowHeight, tall > 0 ? 3 * m : m);
     // The painted rows are the encoder's, each rowHeight dots tall, inside the quiet zone.
     const QImage raster = PrinterRaster(label);
     const int left = c.mm.left * kDotsPerMm + (w - n * m) / 2;
     const int top = c.mm.top * kDotsPerMm + (h - r * rowHeight) / 2;
     EXPECT_GE(left - c.mm.left * kDotsPerMm, 2 * m);
     EXPECT_GE(top - c.mm.top * kDotsPerMm, 2 * m);
-    EXPECT_GE(rowHeight, m);
     for (int row = 0; row < r; ++row)
       for (int dy : {0, rowHeight - 1}) {
         std::string bits;
@@ -535,23 +575,25 @@ TEST(Symbols2D, Pdf417TakesWholeDotsAndAtLeastThreeRows) {
   }
 }
 
-// Without columns or rows the grid is chosen for the box: the widest modules any column count
-// gets there, the symbol still read back. The settings' own grid (20 columns) would refuse the
+// Without columns or rows the grid is chosen for the box: of the modules any column count gets
+// there with rows at least 3 modules tall, the widest (the widest of all when no count gets such
+// rows), the symbol still read back. The settings' own grid (20 columns) would refuse the
 // narrow boxes.
-TEST(Symbols2D, Pdf417WithoutAGridTakesTheWidestModulesTheBoxAllows) {
+TEST(Symbols2D, Pdf417WithoutAGridTakesTheWidestModulesWithTallRowsTheBoxAllows) {
   struct Case {
     const char* what;
     std::u16string value;
     Rect mm;
+    bool tall;  // whether the box allows rows 3 modules tall
   };
+  const std::u16string shipment = u"SHIP-2026-000042 WEIGHT 12.5 KG DEST MURMANSK";
   const Case cases[] = {
-      {"short value, small square box", u"HELLO", {2, 2, 32, 28}},
-      {"long value, wide flat box",
-       u"SHIP-2026-000042 WEIGHT 12.5 KG DEST MURMANSK",
-       {2, 2, 98, 26}},
-      {"long value, tall narrow box",
-       u"SHIP-2026-000042 WEIGHT 12.5 KG DEST MURMANSK",
-       {2, 2, 30, 98}},
+      {"short value, small square box", u"HELLO", {2, 2, 32, 28}, true},
+      {"long value, wide flat box", shipment, {2, 2, 98, 26}, true},
+      {"long value, tall narrow box", shipment, {2, 2, 30, 98}, true},
+      {"long value, 94 x 20 mm", shipment, {2, 2, 96, 22}, true},
+      {"longer value, 94 x 20 mm", shipment + u" " + shipment, {2, 2, 96, 22}, true},
+      {"short value, a strip 1 mm tall", u"HELLO", {2, 2, 98, 3}, false},
   };
   TempDir dir;
   const std::string bmp = dir.file("label.bmp");
@@ -568,18 +610,155 @@ TEST(Symbols2D, Pdf417WithoutAGridTakesTheWidestModulesTheBoxAllows) {
     };
     Picture automatic;
     ASSERT_EQ(draw(automatic, 0), "");
-    const int chosen = ModuleDots(automatic, 0, false);
-    int widest = 0;
+    const Pdf417Painted chosen = PaintedPdf417(automatic);
+    EXPECT_EQ(chosen.rowDots >= 3 * chosen.moduleDots, c.tall)
+        << chosen.rowDots << " dots a row of " << chosen.moduleDots << "-dot modules";
+    int widestTall = 0, widest = 0;
     for (int cols = 1; cols <= 30; ++cols) {
       Picture label;
-      if (draw(label, cols).empty()) widest = std::max(widest, ModuleDots(label, 0, false));
+      if (!draw(label, cols).empty()) continue;
+      const Pdf417Painted p = PaintedPdf417(label);
+      widest = std::max(widest, p.moduleDots);
+      if (p.rowDots >= 3 * p.moduleDots) widestTall = std::max(widestTall, p.moduleDots);
     }
-    EXPECT_EQ(chosen, widest);
+    EXPECT_EQ(chosen.moduleDots, c.tall ? widestTall : widest);
+    if (!c.tall) continue;  // rows a dot or two tall are more than a reader takes
     SaveLabelPicture(automatic, bmp);
     const std::vector<testing::Decoded> found = DecodeFileWithZXing(bmp, "PDF417");
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].text, Utf16ToUtf8(c.value));
   }
+}
+
+// The value as given, read back as its bytes: ISO 8859-1 when every character has one, else
+// UTF-8 under ECI 26, control characters and spaces at either end kept, in every mode that
+// takes the characters.
+TEST(Symbols2D, Pdf417KeepsTheValueAsGiven) {
+  struct Case {
+    const char* what;
+    std::u16string value;
+    int mode;
+    bool eci;
+  };
+  std::u16string everyByte;
+  for (int b = 0; b < 256; ++b)
+    everyByte.push_back(static_cast<char16_t>(b));
+  const Case cases[] = {
+      {"ISO 8859-1 letters, bytes", u"Grüße café", psPDF417Binary, false},
+      {"ISO 8859-1 letters, automatic", u"Grüße café", psPDF417AutoCode, false},
+      {"twenty U+00FF", std::u16string(20, u'\u00FF'), psPDF417Binary, false},
+      {"Cyrillic, bytes", u"Партия 42, склад №7", psPDF417Binary, true},
+      {"Cyrillic, automatic", u"Партия 42, склад №7", psPDF417AutoCode, true},
+      {"line end kept", u"AB\r\n", psPDF417Alphanumeric, false},
+      {"spaces kept", u"  AB  ", psPDF417Alphanumeric, false},
+      {"tab and spaces only", u"  \t", psPDF417Alphanumeric, false},
+      {"spaces kept, automatic", u"  AB 1234567890123456  ", psPDF417AutoCode, false},
+      {"every byte", everyByte, psPDF417Binary, false},
+      {"every byte, automatic", everyByte + everyByte, psPDF417AutoCode, false},
+  };
+  TempDir dir;
+  const std::string bmp = dir.file("label.bmp");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pdf417Args args;
+    args.mode = c.mode;
+    Symbol s{c.what, kPdf417, c.value, u"", args};
+    Picture label;
+    BeginLabelPicture(label, 110, 110);
+    EXPECT_EQ(Draw(label, s, {5, 5, 105, 105}, 0), "");
+    SaveLabelPicture(label, bmp);
+    const std::vector<testing::Decoded> found = DecodeFileWithZXing(bmp, "PDF417");
+    EXPECT_EQ(found.size(), 1u);
+    if (found.size() != 1) continue;
+    std::string expected;
+    if (c.eci) {
+      expected = Utf16ToUtf8(c.value);
+    } else {
+      for (char16_t ch : c.value)
+        expected.push_back(static_cast<char>(ch));
+    }
+    EXPECT_EQ(found[0].bytes, expected);
+    EXPECT_EQ(found[0].hasEci, c.eci);
+  }
+}
+
+// Both Cols and Rows given are that grid, padded; one of them settles the other, at least 3 rows.
+TEST(Symbols2D, Pdf417TakesTheGridAskedFor) {
+  struct Case {
+    std::u16string value;
+    int mode, cols, rows;          // asked for
+    int paintedCols, paintedRows;  // drawn
+  };
+  const std::u16string text = u"PDF417 label 2026, line 7";
+  const Case cases[] = {
+      {text, psPDF417Alphanumeric, 3, 10, 3, 10},
+      {text, psPDF417Alphanumeric, 30, 30, 30, 30},
+      {text, psPDF417Alphanumeric, 1, 90, 1, 90},
+      {text, psPDF417AutoCode, 7, 4, 7, 4},
+      // 901, 20 codewords of 24 bytes and 1, the descriptor, 8 of level 2: 31 codewords
+      {text, psPDF417Binary, 2, 0, 2, 16},
+      {u"ABCD", psPDF417Alphanumeric, 0, 3, 4, 3},  // 2, the descriptor, 8 of level 2
+      {u"ABCD", psPDF417Alphanumeric, 20, 0, 20, 3},
+  };
+  TempDir dir;
+  const std::string bmp = dir.file("label.bmp");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows) + " mode " +
+                 std::to_string(c.mode));
+    Pdf417Args args;
+    args.mode = c.mode, args.cols = c.cols, args.rows = c.rows;
+    const Symbol s{"", kPdf417, c.value, u"", args};
+    Picture label;
+    BeginLabelPicture(label, 210, 210);
+    ASSERT_EQ(Draw(label, s, {5, 5, 205, 205}, 0), "");
+    const Pdf417Painted p = PaintedPdf417(label);
+    EXPECT_EQ(p.cols(), c.paintedCols);
+    EXPECT_EQ(p.rows, c.paintedRows);
+    SaveLabelPicture(label, bmp);
+    const std::vector<testing::Decoded> found = DecodeFileWithZXing(bmp, "PDF417");
+    EXPECT_EQ(found.size(), 1u);
+    if (found.size() != 1) continue;
+    EXPECT_EQ(found[0].text, Utf16ToUtf8(c.value));
+  }
+}
+
+// Mode 4 chooses its compaction: text compaction for text, numeric for long digit runs, never
+// more rows at the same columns than text compaction (mode 0) or byte compaction (mode 1).
+TEST(Symbols2D, Pdf417AutomaticModeChoosesItsCompaction) {
+  const std::u16string values[] = {
+      u"PDF417 label 2026, line 7",
+      u"SHIP-2026-000042 WEIGHT 12.5 KG DEST MURMANSK",
+      u"Order 4006381333931 4006381333948 4006381333955",
+      u"lower case text, Mixed 123 and PUNCT !?",
+  };
+  TempDir dir;
+  const std::string bmp = dir.file("label.bmp");
+  std::ostringstream report;
+  for (const std::u16string& value : values) {
+    SCOPED_TRACE(Utf16ToUtf8(value));
+    const auto rows = [&](int mode) {
+      Pdf417Args args;
+      args.mode = mode, args.cols = 4, args.securityLevel = 3;
+      return PaintedPdf417(Symbol{"", kPdf417, value, u"", args}).rows;
+    };
+    const int text = rows(psPDF417Alphanumeric), bytes = rows(psPDF417Binary);
+    const int automatic = rows(psPDF417AutoCode);
+    EXPECT_LE(automatic, text);
+    EXPECT_LT(automatic, bytes);
+    Pdf417Args args;
+    args.mode = psPDF417AutoCode;
+    Picture label;
+    BeginLabelPicture(label, 110, 110);
+    ASSERT_EQ(Draw(label, Symbol{"", kPdf417, value, u"", args}, {5, 5, 105, 105}, 0), "");
+    SaveLabelPicture(label, bmp);
+    const std::vector<testing::Decoded> found = DecodeFileWithZXing(bmp, "PDF417");
+    EXPECT_EQ(found.size(), 1u);
+    if (found.size() != 1) continue;
+    EXPECT_EQ(found[0].text, Utf16ToUtf8(value));
+    report << Utf16ToUtf8(value) << ": mode 0 " << text << ", mode 1 " << bytes << ", mode 4 "
+           << automatic << " rows of 4 columns\n";
+  }
+  std::cout << report.str();
 }
 
 // ---- Refusals ----
@@ -636,6 +815,11 @@ TEST(Symbols2D, RefusalsGiveTheirReasonAndDrawBarcodesMark) {
   Pdf417Args binary;
   binary.mode = psPDF417Binary;
   binary.cols = 30;
+  const auto grid = [](int cols, int rows) {
+    Pdf417Args args;
+    args.cols = cols, args.rows = rows;
+    return args;
+  };
   const std::u16string surrogate = std::u16string(u"AB") + char16_t(0xD800) + u"C";
   const Case cases[] = {
       // zint's refusals, in zint's words
@@ -694,8 +878,39 @@ TEST(Symbols2D, RefusalsGiveTheirReasonAndDrawBarcodesMark) {
        "PDF417 mode Numeric does not take the character \"x\" at position 5"},
       {{"PDF417 Cyrillic in Alphanumeric", kPdf417, u"AБ", u""},
        "PDF417 mode Alphanumeric does not take the character \"Б\" at position 2"},
+      {{"PDF417 ISO 8859-1 letter in Alphanumeric", kPdf417, u"Grüße café", u""},
+       "PDF417 mode Alphanumeric does not take the character \"ü\" at position 3"},
+      {{"PDF417 control character in Alphanumeric", kPdf417, u"AB\x01", u""},
+       "PDF417 mode Alphanumeric does not take the control character 1 at position 3"},
+      // 924 with 416 x 5 codewords and 4 bytes after 901, the descriptor, 128 of level 6
       {{"PDF417 too long", kPdf417, std::u16string(2500, u'b'), u"", binary},
-       "PDF417 value needs more than 2001 codewords"},
+       "PDF417 holds at most 928 codewords: the value needs 2214 with error correction level 6"},
+      {{"PDF417 Cols 31", kPdf417, u"A", u"", grid(31, 0)},
+       "PDF417 Cols 31 is neither 0 (automatic) nor 1 to 30 data columns"},
+      {{"PDF417 Cols 40", kPdf417, u"A", u"", grid(40, 0)},
+       "PDF417 Cols 40 is neither 0 (automatic) nor 1 to 30 data columns"},
+      {{"PDF417 Cols -1", kPdf417, u"A", u"", grid(-1, 0)},
+       "PDF417 Cols -1 is neither 0 (automatic) nor 1 to 30 data columns"},
+      {{"PDF417 Rows -1", kPdf417, u"A", u"", grid(0, -1)},
+       "PDF417 Rows -1 is neither 0 (automatic) nor 3 to 90 rows"},
+      {{"PDF417 Rows 2", kPdf417, u"A", u"", grid(4, 2)},
+       "PDF417 Rows 2 is neither 0 (automatic) nor 3 to 90 rows"},
+      {{"PDF417 Rows 91", kPdf417, u"A", u"", grid(0, 91)},
+       "PDF417 Rows 91 is neither 0 (automatic) nor 3 to 90 rows"},
+      // 450 letters: 225 codewords, the descriptor, 32 of level 4; 258 in 3 or 5 rows
+      {{"PDF417 Rows 3, 450 letters", kPdf417, std::u16string(450, u'A'), u"", grid(0, 3)},
+       "PDF417 has at most 30 data columns: the value needs 86 at 3 rows"},
+      {{"PDF417 Rows 5, 450 letters", kPdf417, std::u16string(450, u'A'), u"", grid(0, 5)},
+       "PDF417 has at most 30 data columns: the value needs 52 at 5 rows"},
+      // 1 letter a codeword at 3 rows: 800 codewords, the descriptor, 64 of level 5 need 289 rows
+      {{"PDF417 Cols 3, 1600 letters", kPdf417, std::u16string(1600, u'A'), u"", grid(3, 0)},
+       "PDF417 has at most 90 rows: the value needs 289 at 3 data columns"},
+      {{"PDF417 Cols 30 Rows 90", kPdf417, u"A", u"", grid(30, 90)},
+       "PDF417 holds at most 928 codewords: 30 data columns of 90 rows are 2700"},
+      // 20 codewords, the descriptor and 8 of level 2
+      {{"PDF417 Cols 5 Rows 3, 40 letters", kPdf417, std::u16string(40, u'A'), u"", grid(5, 3)},
+       "PDF417 of 5 data columns and 3 rows holds 15 codewords: the value needs 29 with error "
+       "correction level 2"},
   };
   const Rect mm{10, 10, 45, 31};  // 280 x 168 dots, so that a turn shows
   std::ostringstream report;
@@ -758,7 +973,7 @@ TEST(Symbols2D, BoxesTooSmallForOneDotAModuleAreRefused) {
 
 TEST(Symbols2D, EmptyValuesDrawNothingAndHostileInputNeitherCrashesNorHangs) {
   const Symbol empty2D{"", 1, u"", u""};
-  const Symbol emptyPdf{"", kPdf417, u"  \t", u""};  // trimmed as DrawBarcode trims
+  const Symbol emptyPdf{"", kPdf417, u"", u""};
   for (const Symbol& s : {empty2D, emptyPdf}) {
     Picture label;
     BeginLabelPicture(label, 60, 60);
@@ -776,7 +991,7 @@ TEST(Symbols2D, EmptyValuesDrawNothingAndHostileInputNeitherCrashesNorHangs) {
   EXPECT_NE(Draw(label, {"", kPdf417, huge, u""}, {1, 1, 50, 50}, 0), "");
   // Letters the text mode takes, too many for any grid the box could be given.
   EXPECT_EQ(Draw(label, {"", kPdf417, std::u16string(5'000'000, u'A'), u""}, {1, 1, 50, 50}, 0),
-            "PDF417 value needs more than 2001 codewords");
+            "PDF417 holds at most 928 codewords: a value of 5000000 bytes needs more");
   EXPECT_NE(Draw(label, {"", 1, u"A", std::u16string(1'000'000, u';') + u"x"}, {1, 1, 50, 50}, 0),
             "");
   EXPECT_EQ(Draw(label, {"", 1, u"A", std::u16string(100'000, u';')}, {1, 1, 50, 50}, 0), "");

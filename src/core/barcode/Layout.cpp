@@ -183,10 +183,12 @@ int64_t Across(int64_t modules, int64_t quiet) {
   return modules + 2 * quiet;
 }
 
-// The largest whole-dot module for which cols x rows modules and `quiet` modules on every side
-// fit the frame; 0 when not even one dot does.
-int64_t LargestModule(const TBarcodeBox& frame, int64_t cols, int64_t rows, int64_t quiet) {
-  const int64_t across = Across(cols, quiet), down = Across(rows, quiet);
+// The largest whole-dot module for which cols x rows modules, each row `rowModules` modules
+// tall, and `quiet` modules on every side fit the frame; 0 when not even one dot does.
+int64_t LargestModule(const TBarcodeBox& frame, int64_t cols, int64_t rows, int64_t quiet,
+                      int64_t rowModules = 1) {
+  const int64_t across = Across(cols, quiet),
+                down = rows > kMaxCoordinate / 4 ? 0 : Across(rows * rowModules, quiet);
   if (across == 0 || down == 0) return 0;
   const int64_t w = Checked(std::abs(Checked(frame.Right - frame.Left)));
   const int64_t h = Checked(std::abs(Checked(frame.Bottom - frame.Top)));
@@ -204,8 +206,9 @@ ModuleGridLayout FitSquareModules(const TBarcodeBox& frame, int64_t cols, int64_
 
 ModuleGridLayout FitRowModules(const TBarcodeBox& frame, int64_t cols, int64_t rows,
                                int64_t quiet) {
-  // Rows at least one module tall: the height holds rows + 2 quiet modules of the module width.
-  const int64_t module = LargestModule(frame, cols, rows, quiet);
+  // Rows of r modules: the height holds r x rows + 2 quiet modules of the module width.
+  int64_t module = LargestModule(frame, cols, rows, quiet, kTallRowModules);
+  if (module <= 0) module = LargestModule(frame, cols, rows, quiet);
   if (module <= 0) return {};
   const int64_t h = std::abs(frame.Bottom - frame.Top);  // checked by LargestModule
   const int64_t rowHeight = (h - 2 * quiet * module) / rows;

@@ -69,9 +69,14 @@ struct ModuleGridLayout {
 ModuleGridLayout FitSquareModules(const TBarcodeBox& frame, int64_t cols, int64_t rows,
                                   int64_t quiet);
 
-// Stacked rows (PDF417): the widest whole-dot module for which the rows, each at least one module
-// tall, and a quiet zone of `quiet` modules on every side fit the frame, then the tallest whole-
-// dot rows that fill the height left; centred as FitSquareModules centres.
+// The row height, in modules, that FitRowModules gives stacked rows where the frame allows: the
+// least ISO/IEC 15438 recommends for PDF417.
+inline constexpr int64_t kTallRowModules = 3;
+
+// Stacked rows (PDF417): the widest whole-dot module for which the rows, each at least
+// kTallRowModules modules tall, and a quiet zone of `quiet` modules on every side fit the frame;
+// when no module does, the widest with rows at least one module tall. Then the tallest whole-dot
+// rows that fill the height left; centred as FitSquareModules centres.
 ModuleGridLayout FitRowModules(const TBarcodeBox& frame, int64_t cols, int64_t rows, int64_t quiet);
 
 }  // namespace corvantile

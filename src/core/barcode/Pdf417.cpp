@@ -18,6 +18,8 @@ constexpr int kTextLatch = 900;  // also the padding codeword
 constexpr int kByteLatch = 901;
 constexpr int kNumericLatch = 902;
 constexpr int kByteLatch6 = 924;  // byte compaction of whole groups of 6 bytes
+constexpr int kByteShift = 913;   // one byte amid text compaction
+constexpr int kEciUser = 925, kEciGeneral = 926, kEciCharacterSet = 927;
 constexpr int kMaxCodeword = kPdf417Modulus - 1;
 
 // Text compaction sub-modes and the values of their characters (ISO/IEC 15438 text
@@ -156,7 +158,9 @@ SubMode SubModeFor(SubMode latched, const TextChar& t) {
   return static_cast<SubMode>(t.first);
 }
 
-bool Allowed(psPDF417Mode mode, unsigned char b) {
+}  // namespace
+
+bool Pdf417Allows(psPDF417Mode mode, unsigned char b) {
   switch (mode) {
     case psPDF417Alphanumeric:
       return b == '\t' || b == '\n' || b == '\r' || (b >= 0x20 && b <= 0x7E);
@@ -171,6 +175,37 @@ bool Allowed(psPDF417Mode mode, unsigned char b) {
   return false;
 }
 
+namespace {
+
+// Text compaction values from sub-mode `latched`, which is left as the decoder leaves it: an odd
+// count ends with 29, the shift to Punctuation elsewhere but the latch to Alpha there.
+std::vector<int> TextValuesFrom(std::string_view value, SubMode& latched) {
+  std::vector<int> v;
+  v.reserve(value.size() * 2 + 1);
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const TextChar& c = TextCharOf(value[i]);
+    const SubMode target = SubModeFor(latched, c);
+    if (target != latched) {
+      const Transition& t = kTransitions[latched][target];
+      // A shift serves a character the one after it does not share.
+      const bool nextToo = i + 1 < value.size() && In(target, value[i + 1]);
+      if (t.shift != kNone && !nextToo) {
+        v.push_back(t.shift);
+      } else {
+        v.insert(v.end(), t.latch.begin(),
+                 t.latch.begin() + static_cast<std::ptrdiff_t>(t.latchCount));
+        latched = target;
+      }
+    }
+    v.push_back(c.value[target]);
+  }
+  if (v.size() % 2 != 0) {
+    v.push_back(kPad);
+    if (latched == kPunct) latched = kAlpha;
+  }
+  return v;
+}
+
 void CheckMode(psPDF417Mode mode) {
   if (mode < psPDF417Alphanumeric || mode > psPDF417AutoCode)
     throw BarcodeRangeFailure("PDF417 mode out of range: " + std::to_string(mode));
@@ -181,13 +216,16 @@ void CheckSecurityLevel(psPDF417ErrorCorrection level) {
     throw BarcodeRangeFailure("PDF417 error correction out of range: " + std::to_string(level));
 }
 
-std::vector<int> TextCodewords(std::string_view value) {
-  const std::vector<int> v = Pdf417TextValues(value);
+std::vector<int> PairedValues(const std::vector<int>& v) {
   std::vector<int> out;
   out.reserve(v.size() / 2);
   for (std::size_t i = 0; i + 1 < v.size(); i += 2)
     out.push_back(30 * v[i] + v[i + 1]);
   return out;
+}
+
+std::vector<int> TextCodewords(std::string_view value) {
+  return PairedValues(Pdf417TextValues(value));
 }
 
 std::vector<int> ByteCodewords(std::string_view bytes) {
@@ -250,19 +288,24 @@ std::vector<int> DecimalToBase900(std::string_view decimal) {
   return out;
 }
 
-std::vector<int> NumericCodewords(std::string_view value) {
-  std::vector<int> out{kNumericLatch};
+// Numeric compaction of the digits after its latch.
+void AppendNumeric(std::string_view value, std::vector<int>& out) {
   for (std::size_t i = 0; i < value.size(); i += 44) {
     const std::string group = "1" + std::string(value.substr(i, 44));
     const std::vector<int> cw = DecimalToBase900(group);
     out.insert(out.end(), cw.begin(), cw.end());
   }
+}
+
+std::vector<int> NumericCodewords(std::string_view value) {
+  std::vector<int> out{kNumericLatch};
+  AppendNumeric(value, out);
   return out;
 }
 
 // Data, level and grid before the error correction is computed.
 Pdf417Codewords Plan(std::string_view value, int cols, int rows,
-                     psPDF417ErrorCorrection securityLevel, psPDF417Mode mode, int minRows) {
+                     psPDF417ErrorCorrection securityLevel, psPDF417Mode mode) {
   CheckMode(mode);
   CheckSecurityLevel(securityLevel);
   CheckPdf417Value(value, mode);
@@ -281,10 +324,9 @@ Pdf417Codewords Plan(std::string_view value, int cols, int rows,
   const std::int64_t unpadded = n + k;
   std::int64_t total = 0;
   if (cols > 0) {
-    total = std::max((unpadded + cols - 1) / cols, std::int64_t{minRows}) * cols;
+    total = (unpadded + cols - 1) / cols * cols;
     p.cols = cols;
   } else {
-    rows = std::max(rows, minRows);
     total = (unpadded + rows - 1) / rows * rows;
     p.rows = rows;
   }
@@ -315,10 +357,6 @@ Pdf417Codewords Plan(std::string_view value, int cols, int rows,
                                 " rows of " + std::to_string(p.cols) + " columns");
   }
   return p;
-}
-
-int RowWidth(int cols, bool truncated) {
-  return 17 * cols + (truncated ? 35 : 69);
 }
 
 void CheckCodeword(int codeword) {
@@ -380,6 +418,82 @@ char* PutCodeword(char* at, int codeword, const ClusterBits& bits) {
   return at + kCodewordModules;
 }
 
+std::vector<std::string> RowsOf(const Pdf417Codewords& p, bool truncated) {
+  std::vector<std::string> out;
+  out.reserve(static_cast<std::size_t>(p.rows));
+  const auto width = static_cast<std::size_t>(Pdf417RowModules(p.cols, truncated));
+  const int* codeword = p.codewords.data();
+  for (int r = 0; r < p.rows; ++r) {
+    const ClusterBits& bits = kClusterBits[static_cast<std::size_t>(r % 3)];
+    const Pdf417RowIndicators ind = Pdf417Indicators(r, p.rows, p.cols, p.level);
+    // Written in place: the row is as wide as Pdf417RowModules says, start to stop.
+    std::string row(width, '\0');
+    char* at = Put(row.data(), kPdf417Start);
+    at = PutCodeword(at, ind.left, bits);
+    for (int c = 0; c < p.cols; ++c)
+      at = PutCodeword(at, *codeword++, bits);
+    if (truncated) {
+      *at = '1';
+    } else {
+      at = PutCodeword(at, ind.right, bits);
+      Put(at, kPdf417Stop);
+    }
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+// Segments of the usual encoder: numeric compaction from this many digits in a row, text
+// compaction from this many text characters.
+constexpr std::size_t kNumericRun = 13;
+constexpr std::size_t kTextRun = 5;
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsText(char c) {
+  return Pdf417Allows(psPDF417Alphanumeric, static_cast<unsigned char>(c));
+}
+
+// Digits from `at`, counted up to `limit`.
+std::size_t DigitRun(std::string_view v, std::size_t at, std::size_t limit) {
+  std::size_t n = 0;
+  while (n < limit && at + n < v.size() && IsDigit(v[at + n]))
+    ++n;
+  return n;
+}
+
+// Text characters from `at` up to a digit run numeric compaction would take.
+std::size_t TextRun(std::string_view v, std::size_t at) {
+  std::size_t i = at;
+  while (i < v.size()) {
+    const std::size_t digits = DigitRun(v, i, kNumericRun);
+    if (digits >= kNumericRun) break;
+    if (digits > 0) {
+      i += digits;
+      continue;
+    }
+    if (!IsText(v[i])) break;
+    ++i;
+  }
+  return i - at;
+}
+
+// Bytes from `at` up to a digit run numeric compaction would take or a text run text
+// compaction would.
+std::size_t ByteRun(std::string_view v, std::size_t at) {
+  std::size_t i = at;
+  while (i < v.size()) {
+    if (DigitRun(v, i, kNumericRun) >= kNumericRun) break;
+    std::size_t text = 0;
+    while (text < kTextRun && i + text < v.size() && IsText(v[i + text]))
+      ++text;
+    if (text >= kTextRun) break;
+    ++i;
+  }
+  return i - at;
+}
+
 }  // namespace
 
 Pdf417CharFailure::Pdf417CharFailure(int position, char byte)
@@ -412,33 +526,13 @@ void TpsPDF417::Changed() {
 void CheckPdf417Value(std::string_view value, psPDF417Mode mode) {
   CheckMode(mode);
   for (std::size_t i = 0; i < value.size(); ++i)
-    if (!Allowed(mode, static_cast<unsigned char>(value[i])))
+    if (!Pdf417Allows(mode, static_cast<unsigned char>(value[i])))
       throw Pdf417CharFailure(static_cast<int>(i + 1), value[i]);
 }
 
 std::vector<int> Pdf417TextValues(std::string_view value) {
-  std::vector<int> v;
-  v.reserve(value.size() * 2 + 1);
   SubMode latched = kAlpha;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const TextChar& c = TextCharOf(value[i]);
-    const SubMode target = SubModeFor(latched, c);
-    if (target != latched) {
-      const Transition& t = kTransitions[latched][target];
-      // A shift serves a character the one after it does not share.
-      const bool nextToo = i + 1 < value.size() && In(target, value[i + 1]);
-      if (t.shift != kNone && !nextToo) {
-        v.push_back(t.shift);
-      } else {
-        v.insert(v.end(), t.latch.begin(),
-                 t.latch.begin() + static_cast<std::ptrdiff_t>(t.latchCount));
-        latched = target;
-      }
-    }
-    v.push_back(c.value[target]);
-  }
-  if (v.size() % 2 != 0) v.push_back(kPad);
-  return v;
+  return TextValuesFrom(value, latched);
 }
 
 std::vector<int> Pdf417DataCodewords(std::string_view value, psPDF417Mode mode) {
@@ -466,9 +560,8 @@ int Pdf417AutoLevel(int n) {
 }
 
 Pdf417Codewords BuildPdf417Codewords(std::string_view value, int cols, int rows,
-                                     psPDF417ErrorCorrection securityLevel, psPDF417Mode mode,
-                                     int minRows) {
-  Pdf417Codewords p = Plan(value, cols, rows, securityLevel, mode, minRows);
+                                     psPDF417ErrorCorrection securityLevel, psPDF417Mode mode) {
+  Pdf417Codewords p = Plan(value, cols, rows, securityLevel, mode);
   const std::vector<int> ec = Pdf417ErrorCorrection(p.codewords, p.level);
   p.codewords.insert(p.codewords.end(), ec.begin(), ec.end());
   return p;
@@ -508,32 +601,11 @@ std::string Pdf417CodewordModules(int codeword, int cluster) {
 
 std::vector<std::string> EncodeRows(std::string_view value, int& cols, int& rows,
                                     psPDF417ErrorCorrection securityLevel, psPDF417Mode mode,
-                                    bool truncated, int minRows) {
-  const Pdf417Codewords p = BuildPdf417Codewords(value, cols, rows, securityLevel, mode, minRows);
+                                    bool truncated) {
+  const Pdf417Codewords p = BuildPdf417Codewords(value, cols, rows, securityLevel, mode);
   cols = p.cols;
   rows = p.rows;
-  std::vector<std::string> out;
-  out.reserve(static_cast<std::size_t>(p.rows));
-  const auto width = static_cast<std::size_t>(RowWidth(p.cols, truncated));
-  const int* codeword = p.codewords.data();
-  for (int r = 0; r < p.rows; ++r) {
-    const ClusterBits& bits = kClusterBits[static_cast<std::size_t>(r % 3)];
-    const Pdf417RowIndicators ind = Pdf417Indicators(r, p.rows, p.cols, p.level);
-    // Written in place: the row is as wide as RowWidth says, start to stop.
-    std::string row(width, '\0');
-    char* at = Put(row.data(), kPdf417Start);
-    at = PutCodeword(at, ind.left, bits);
-    for (int c = 0; c < p.cols; ++c)
-      at = PutCodeword(at, *codeword++, bits);
-    if (truncated) {
-      *at = '1';
-    } else {
-      at = PutCodeword(at, ind.right, bits);
-      Put(at, kPdf417Stop);
-    }
-    out.push_back(std::move(row));
-  }
-  return out;
+  return RowsOf(p, truncated);
 }
 
 std::vector<std::string> EncodeRows(std::string_view value, const Pdf417Settings& settings) {
@@ -544,12 +616,107 @@ std::vector<std::string> EncodeRows(std::string_view value, const Pdf417Settings
 
 int SymbolWidth(std::string_view value, int cols, int rows, psPDF417ErrorCorrection securityLevel,
                 psPDF417Mode mode, bool truncated) {
-  return RowWidth(Plan(value, cols, rows, securityLevel, mode, 1).cols, truncated);
+  return Pdf417RowModules(Plan(value, cols, rows, securityLevel, mode).cols, truncated);
 }
 
 int SymbolWidth(std::string_view value, const Pdf417Settings& settings) {
   return SymbolWidth(value, settings.Cols, settings.Rows, settings.SecurityLevel, settings.Mode,
                      settings.Truncated);
+}
+
+int Pdf417RowModules(int cols, bool truncated) {
+  return 17 * cols + (truncated ? 35 : 69);
+}
+
+std::vector<int> Pdf417EciCodewords(int eci) {
+  if (eci < 0 || eci > 811799)
+    throw BarcodeRangeFailure("ECI out of range: " + std::to_string(eci));
+  if (eci < 900) return {kEciCharacterSet, eci};
+  if (eci < 810900) return {kEciGeneral, eci / 900 - 1, eci % 900};
+  return {kEciUser, eci - 810900};
+}
+
+namespace {
+
+std::vector<int> Segments(std::string_view bytes) {
+  enum class Compaction { Text, Byte, Numeric };
+  // Every symbol starts in text compaction, sub-mode Alpha.
+  Compaction current = Compaction::Text;
+  SubMode latched = kAlpha;
+  std::vector<int> out;
+  std::size_t p = 0;
+  while (p < bytes.size()) {
+    const std::size_t digits = DigitRun(bytes, p, bytes.size());
+    if (digits >= kNumericRun) {
+      out.push_back(kNumericLatch);
+      AppendNumeric(bytes.substr(p, digits), out);
+      current = Compaction::Numeric;
+      p += digits;
+      continue;
+    }
+    const std::size_t text = TextRun(bytes, p);
+    if (text >= kTextRun || (text > 0 && p + text == bytes.size())) {
+      if (current != Compaction::Text) {
+        out.push_back(kTextLatch);  // which starts in Alpha again
+        latched = kAlpha;
+        current = Compaction::Text;
+      }
+      const std::vector<int> cw = PairedValues(TextValuesFrom(bytes.substr(p, text), latched));
+      out.insert(out.end(), cw.begin(), cw.end());
+      p += text;
+      continue;
+    }
+    const std::size_t run = std::max<std::size_t>(ByteRun(bytes, p), 1);
+    if (run == 1 && current == Compaction::Text) {
+      // Text compaction goes on after the byte in the sub-mode it was in.
+      out.push_back(kByteShift);
+      out.push_back(static_cast<unsigned char>(bytes[p]));
+    } else {
+      const std::vector<int> cw = ByteCodewords(bytes.substr(p, run));
+      out.insert(out.end(), cw.begin(), cw.end());
+      current = Compaction::Byte;
+    }
+    p += run;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<int> Pdf417SegmentedCodewords(std::string_view bytes) {
+  std::vector<int> best = Segments(bytes);
+  // The segments' thresholds are rules of thumb: one compaction for everything can be shorter.
+  std::vector<int> bytesOnly = ByteCodewords(bytes);
+  if (bytesOnly.size() < best.size()) best = std::move(bytesOnly);
+  if (std::all_of(bytes.begin(), bytes.end(), IsText)) {
+    std::vector<int> textOnly = TextCodewords(bytes);
+    if (textOnly.size() < best.size()) best = std::move(textOnly);
+  }
+  return best;
+}
+
+std::vector<std::string> Pdf417SymbolRows(const std::vector<int>& data, int level, int cols,
+                                          int rows, bool truncated) {
+  if (cols < 1 || cols > kPdf417MaxColumns || rows < kPdf417MinRows || rows > kPdf417MaxRows ||
+      cols * rows > kPdf417MaxCodewords || level < 0 || level > kPdf417MaxLevel)
+    throw BarcodeRangeFailure("PDF417 grid out of range: " + std::to_string(cols) + " columns, " +
+                              std::to_string(rows) + " rows, level " + std::to_string(level));
+  Pdf417Codewords p;
+  p.level = level;
+  p.cols = cols;
+  p.rows = rows;
+  p.dataCount = cols * rows - Pdf417EcCount(level);
+  if (data.size() + 1 > static_cast<std::size_t>(std::max(p.dataCount, 0)))
+    throw BarcodeRangeFailure("PDF417 grid of " + std::to_string(cols * rows) +
+                              " codewords too small for " + std::to_string(data.size() + 1) +
+                              " at level " + std::to_string(level));
+  p.codewords.reserve(static_cast<std::size_t>(cols * rows));
+  p.codewords.push_back(p.dataCount);
+  p.codewords.insert(p.codewords.end(), data.begin(), data.end());
+  p.codewords.resize(static_cast<std::size_t>(p.dataCount), kTextLatch);
+  const std::vector<int> ec = Pdf417ErrorCorrection(p.codewords, p.level);
+  p.codewords.insert(p.codewords.end(), ec.begin(), ec.end());
+  return RowsOf(p, truncated);
 }
 
 std::vector<int> Pdf417RowHeights(int height, int rows) {

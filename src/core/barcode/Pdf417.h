@@ -1,8 +1,11 @@
 // PDF417 (ISO/IEC 15438): the component's settings, and the pure encoder from a single-byte
-// value to the symbol's module rows. One compaction mode serves the whole value; the grid,
-// padding and error-correction level follow the rules below, not the standard's size limits.
+// value to the symbol's module rows. For the component one compaction mode serves the whole
+// value and the grid, padding and error-correction level follow the rules below, not the
+// standard's size limits. The label's symbols are built by the pieces at the end, which keep to
+// the standard's limits, can carry an ECI and choose their compaction by segments.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,8 +20,12 @@ enum psPDF417Mode : int {
   psPDF417Binary,        // byte compaction
   psPDF417BinaryHex,     // hex digits read as bytes, byte compaction
   psPDF417Numeric,       // numeric compaction
-  psPDF417AutoCode,      // byte compaction as well
+  psPDF417AutoCode,      // byte compaction as well (the label's symbols choose by segments)
 };
+
+// The modes' names, by their numbers.
+inline constexpr std::array<std::string_view, 5> kPdf417ModeNames = {
+    "Alphanumeric", "Binary", "BinaryHex", "Numeric", "AutoCode"};
 
 enum psPDF417ErrorCorrection : int {
   psPDF417AutoEC,
@@ -107,6 +114,11 @@ class TpsPDF417 {
   std::function<void()> repaint_;
 };
 
+// Whether the mode takes the byte: text characters (tab, line feed, carriage return, 0x20 to
+// 0x7E) in psPDF417Alphanumeric, hex digits in psPDF417BinaryHex, digits in psPDF417Numeric,
+// every byte in the other two.
+bool Pdf417Allows(psPDF417Mode mode, unsigned char byte);
+
 // Throws Pdf417CharFailure at the first byte the mode does not allow; an empty value passes.
 void CheckPdf417Value(std::string_view value, psPDF417Mode mode);
 
@@ -132,11 +144,9 @@ struct Pdf417Codewords {
 // Checks the value, compacts it, settles the level and the grid, pads and appends the error
 // correction. Throws Pdf417CharFailure, or BarcodeRangeFailure when the symbol does not fit
 // the sequence's room, or the length descriptor or a row indicator exceeds the largest
-// codeword (928). A grid of fewer than `minRows` rows gets that many rows of its columns (rows
-// asked for are raised to it), the room padded.
+// codeword (928).
 Pdf417Codewords BuildPdf417Codewords(std::string_view value, int cols, int rows,
-                                     psPDF417ErrorCorrection securityLevel, psPDF417Mode mode,
-                                     int minRows = 1);
+                                     psPDF417ErrorCorrection securityLevel, psPDF417Mode mode);
 
 // Left and right row indicator codewords of row r (from 0).
 struct Pdf417RowIndicators {
@@ -152,13 +162,44 @@ std::string Pdf417CodewordModules(int codeword, int cluster);
 // Rows are the wanted grid on entry and the grid used on return.
 std::vector<std::string> EncodeRows(std::string_view value, int& cols, int& rows,
                                     psPDF417ErrorCorrection securityLevel, psPDF417Mode mode,
-                                    bool truncated, int minRows = 1);
+                                    bool truncated);
 std::vector<std::string> EncodeRows(std::string_view value, const Pdf417Settings& settings);
 
 // Modules in one row: 17 x columns + 69, or + 35 when truncated. Fails as EncodeRows does.
 int SymbolWidth(std::string_view value, int cols, int rows, psPDF417ErrorCorrection securityLevel,
                 psPDF417Mode mode, bool truncated);
 int SymbolWidth(std::string_view value, const Pdf417Settings& settings);
+
+// ---- Symbols within the standard's limits ----
+
+// ISO/IEC 15438's limits: 1 to 30 data columns, 3 to 90 rows, at most 928 codewords in the
+// symbol (length descriptor, data, padding and error correction).
+inline constexpr int kPdf417MaxColumns = 30;
+inline constexpr int kPdf417MinRows = 3;
+inline constexpr int kPdf417MaxRows = 90;
+inline constexpr int kPdf417MaxCodewords = 928;
+
+// Modules in one row of `cols` data columns: 17 x cols + 69, or + 35 truncated.
+int Pdf417RowModules(int cols, bool truncated);
+
+// The codewords that put the data after them under Extended Channel Interpretation `eci`
+// (0 to 811799; ISO/IEC 15438 section 5.5): 927 and one codeword below 900, 926 and two, or 925
+// and one above. Throws BarcodeRangeFailure beyond 811799.
+std::vector<int> Pdf417EciCodewords(int eci);
+
+// Data codewords of any bytes, the compaction chosen by segments as ISO/IEC 15438's annex
+// describes the usual encoder: numeric compaction for 13 digits or more in a row, text
+// compaction for 5 text characters or more (shorter digit runs among them), byte compaction for
+// the rest, a single byte amid text by the shift 913; or text or byte compaction of the whole
+// value where that takes fewer codewords. Decoded, the codewords give the bytes.
+std::vector<int> Pdf417SegmentedCodewords(std::string_view bytes);
+
+// The module rows of a symbol of exactly `cols` x `rows` from its data codewords (without the
+// length descriptor) at error-correction level `level`: padded with 900 to fill the grid.
+// Throws BarcodeRangeFailure for a grid beyond the limits above or one the data and the error
+// correction do not fit.
+std::vector<std::string> Pdf417SymbolRows(const std::vector<int>& data, int level, int cols,
+                                          int rows, bool truncated);
 
 // Heights of `rows` rows filling `height` pixels exactly, the taller rows first; each is
 // height / rows or one more. Nothing for no rows, zeros for a height of 0 or less.

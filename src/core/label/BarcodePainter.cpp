@@ -494,32 +494,8 @@ class Pdf417Painter : TurnedPainter {
   TCustomEAN& ean_;
 };
 
-std::string_view Pdf417ModeName(psPDF417Mode mode) {
-  switch (mode) {
-    case psPDF417Alphanumeric:
-      return "Alphanumeric";
-    case psPDF417Binary:
-      return "Binary";
-    case psPDF417BinaryHex:
-      return "BinaryHex";
-    case psPDF417Numeric:
-      return "Numeric";
-    case psPDF417AutoCode:
-      return "AutoCode";
-  }
-  return "?";
-}
-
-// The encoder's own text carries the byte as it is; this one names the character.
-std::string Pdf417CharReason(const Pdf417CharFailure& failure, psPDF417Mode mode) {
-  const char byte = failure.Byte();
-  const auto code = static_cast<unsigned char>(byte);
-  const std::string character =
-      code < 0x20 || code == 0x7F
-          ? "the control character " + std::to_string(code)
-          : "the character \"" + Cp1251ToUtf8(std::string_view(&byte, 1)) + "\"";
-  return "PDF417 mode " + std::string(Pdf417ModeName(mode)) + " does not take " + character +
-         " at position " + std::to_string(failure.Position());
+TBarcodeBox BoxOf(const Rect& box) {
+  return {box.left, box.top, box.right, box.bottom};
 }
 
 // Rows of modules ('1' dark) with whole-dot modules, laid out in the fitted frame and turned
@@ -528,7 +504,7 @@ class GridPainter : TurnedPainter {
  public:
   GridPainter(Canvas& canvas, const Rect& box, int angle)
       : TurnedPainter(canvas, BoxCentre(BoxOf(box)), QuarterTurnAngle(angle)),
-        fitted_(FitRectangle(BoxOf(box), angle_)) {}
+        fitted_(ModuleGridFrame(box, angle)) {}
 
   // The layout the rows would get in the box.
   ModuleGridLayout Layout(const std::vector<std::string>& rows, int64_t quiet,
@@ -569,46 +545,15 @@ class GridPainter : TurnedPainter {
   void Refuse() { MarkRefused(fitted_); }
 
  private:
-  static TBarcodeBox BoxOf(const Rect& box) { return {box.left, box.top, box.right, box.bottom}; }
-
   TBarcodeBox fitted_;
   ModuleGridLayout layout_;
 };
 
-// With neither columns nor rows set: of the grids of up to 30 columns and 90 rows, the one
-// whose modules come out widest in the painter's box, then whose rows come out tallest, then
-// with the fewest columns. Empty when none fits, or when the value's data alone overflows the
-// codeword sequence (found out once, not for each column count).
-std::vector<std::string> WidestGrid(const TCustomEAN& barcode, const GridPainter& painter,
-                                    int minRows) {
-  const Pdf417Settings& settings = barcode.PDF417().Settings();
-  CheckPdf417Value(barcode.BarCode(), settings.Mode);
-  if (Pdf417DataCodewords(barcode.BarCode(), settings.Mode).size() >=
-      static_cast<size_t>(kPdf417Capacity))
-    return {};
-  std::vector<std::string> rows;
-  ModuleGridLayout best;
-  for (int cols = 1; cols <= kPdf417MaxDataColumns; ++cols) {
-    std::vector<std::string> trial;
-    try {
-      int rowCount = 0;
-      trial = EncodeRows(barcode.BarCode(), cols, rowCount, settings.SecurityLevel, settings.Mode,
-                         settings.Truncated, minRows);
-    } catch (const BarcodeRangeFailure&) {
-      continue;  // too many rows for so few columns
-    }
-    if (trial.size() > static_cast<size_t>(kPdf417MaxRows)) continue;
-    const ModuleGridLayout fit = painter.Layout(trial, kPdf417QuietZone, ModuleShape::Rows);
-    if (fit.fits() && (fit.moduleWidth > best.moduleWidth ||
-                       (fit.moduleWidth == best.moduleWidth && fit.rowHeight > best.rowHeight))) {
-      best = fit;
-      rows = std::move(trial);
-    }
-  }
-  return rows;
-}
-
 }  // namespace
+
+TBarcodeBox ModuleGridFrame(const Rect& box, int angle) {
+  return FitRectangle(BoxOf(box), QuarterTurnAngle(angle));
+}
 
 void PaintRefusalMark(Canvas& canvas, const Rect& box, int angle) {
   GridPainter(canvas, box, angle).Refuse();
@@ -624,42 +569,6 @@ std::string PaintModuleGrid(Canvas& canvas, const Rect& box, int angle,
     return reason;
   }
   painter.Paint(rows, color);
-  return {};
-}
-
-std::string PaintPdf417WholeDots(TCustomEAN& barcode, Canvas& canvas, const Rect& box,
-                                 int minRows) {
-  if (barcode.BarCode().empty()) return {};
-  barcode.SetPaintResult(erOK);
-  GridPainter painter(canvas, box, barcode.Angle());
-  const Pdf417Settings& settings = barcode.PDF417().Settings();
-  std::vector<std::string> rows;
-  std::string reason;
-  try {
-    if (settings.Cols <= 0 && settings.Rows <= 0) rows = WidestGrid(barcode, painter, minRows);
-    // Otherwise, or with no grid fitting, the settings' own grid: its refusal tells the size.
-    if (rows.empty()) {
-      int cols = settings.Cols, rowCount = settings.Rows;
-      rows = EncodeRows(barcode.BarCode(), cols, rowCount, settings.SecurityLevel, settings.Mode,
-                        settings.Truncated, minRows);
-    }
-  } catch (const Pdf417CharFailure& failure) {
-    reason = Pdf417CharReason(failure, settings.Mode);
-  } catch (const BarcodeRangeFailure& failure) {
-    reason = failure.what();
-  }
-  if (reason.empty()) {
-    reason = painter.Fit(rows, kPdf417QuietZone, ModuleShape::Rows);
-    if (!reason.empty()) barcode.SetPaintResult(erSmallPaintBox);
-  }
-  if (!reason.empty()) {
-    painter.Refuse();
-    return reason;
-  }
-  if (!barcode.Transparent()) painter.Background(barcode.BackgroundColor());
-  painter.Paint(rows, barcode.LinesColor());
-  const TBarcodeBox b{box.left, box.top, box.right, box.bottom};
-  if (barcode.OnPaint) barcode.OnPaint(barcode, b, barcode.BarCode());
   return {};
 }
 

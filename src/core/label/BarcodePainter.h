@@ -39,21 +39,9 @@ std::string PaintModuleGrid(Canvas& canvas, const Rect& box, int angle,
                             const std::vector<std::string>& rows, int64_t quiet, ModuleShape shape,
                             TColor color);
 
-// The quiet zone PaintPdf417WholeDots keeps inside the box, in modules.
-inline constexpr int64_t kPdf417QuietZone = 2;
-// The most data columns and rows a PDF417 symbol has; an automatic grid stays within them.
-inline constexpr int kPdf417MaxDataColumns = 30;
-inline constexpr int kPdf417MaxRows = 90;
-
-// The component's PDF417 symbol with whole dots, beside PaintToCanvas's stretched rows: the rows
-// EncodeRows makes from the value and the PDF417 settings, at least `minRows` of them (with
-// neither columns nor rows set, in the grid that gets the widest modules in the box), painted by
-// PaintModuleGrid (ModuleShape::Rows, a quiet zone of kPdf417QuietZone) in the lines colour on
-// the background unless transparent, turned by the component's angle; then OnPaint fires. An
-// empty value draws nothing. A value the encoder refuses, or a box too small (the paint result is
-// then erSmallPaintBox), draws the refusal mark and returns the reason in words; empty when the
-// symbol is drawn.
-std::string PaintPdf417WholeDots(TCustomEAN& barcode, Canvas& canvas, const Rect& box, int minRows);
+// The frame PaintModuleGrid lays the rows out in for `box` and `angle`: the rectangle
+// PaintToCanvas fits into the box, in which FitSquareModules or FitRowModules place the modules.
+TBarcodeBox ModuleGridFrame(const Rect& box, int angle);
 
 // Widest symbol, in canvas units, that is laid out; a wider one is refused as a lack of memory
 // instead of building a pattern of that many columns.

@@ -1,6 +1,5 @@
-// Two-dimensional symbols on the label: PDF417 through the existing PDF417 painter with whole
-// dots per module, and QR Code, Data Matrix and Aztec encoded by libzint and painted as
-// rectangles of whole dots.
+// Two-dimensional symbols on the label, painted as rectangles of whole dots: PDF417 by our
+// encoder, QR Code, Data Matrix and Aztec encoded by libzint.
 #pragma once
 
 #include <cstdint>
@@ -45,14 +44,17 @@ struct Symbol2DArgs {
 // before the value is looked at; otherwise an empty value draws nothing and returns an empty
 // text, as DrawBarcode draws nothing for one.
 
-// PDF417 through the barcode component and PaintPdf417WholeDots: the value trimmed of control
-// characters at both ends and converted to Windows-1251 as DrawBarcode converts its value, the
-// settings as TpsPDF417 takes them (mode and error correction by their ordinals, so
-// securityLevel n above 0 is level n - 1; Cols and Rows as Pdf417Settings reads them), at least 3
-// rows (a grid of fewer gets 3 rows of its columns, padded). The module width is the largest
-// whole number of dots that fits the box with a quiet zone of 2 modules on every side and rows
-// at least one module tall, the row height the largest whole number of dots the height then
-// allows; the symbol is centred. A mode outside 0-4 or a security level outside 0-9 is refused.
+// PDF417 within ISO/IEC 15438's limits, its value taken as Draw2DBarcode takes it (below) and
+// kept as given. The modes by their numbers: 0 text compaction (tab, line feed, carriage return
+// and 0x20 to 0x7E), 1 byte compaction, 2 hex digits read as bytes, 3 numeric compaction (digits),
+// 4 the compaction chosen by segments (Pdf417SegmentedCodewords); a character the mode does not
+// take is refused by its position. securityLevel 0 chooses the level by the codeword count as
+// the barcode component does, n from 1 to 9 is level n - 1. Cols 1 to 30 and Rows 3 to 90: both
+// given are that grid, padded; one given settles the other, at least 3 rows; neither gives the
+// grid whose modules come out widest in the box with rows at least 3 modules tall (widest of
+// all when no grid has such rows). A setting outside these ranges, a value the grid or a symbol
+// cannot hold, or a box too small for one dot a module is refused. Modules are whole dots as
+// FitRowModules lays them out, with a quiet zone of 2 modules, centred.
 std::string DrawPdf417OnLabel(Picture& picture, const Pdf417Args& args);
 
 // QR Code, Data Matrix ECC 200 and Aztec Code encoded by libzint, with square modules of the
