@@ -4,13 +4,10 @@ classes root."""
 
 import atexit
 import os
-import pwd
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
-import time
 
 import pytest
 
@@ -63,60 +60,18 @@ def register(library=LIBRARY, env=None):
     assert r.returncode == 0, r.stderr
 
 
+
 @pytest.fixture(scope="session")
 def installed_printer():
-    """A private scheduler with one raw queue, "office", so that label objects have a page
-    printer; yields its socket, for CUPS_SERVER. Set up as the C++ suites' CupsServer does it."""
-    root = os.geteuid() == 0
+    """A private scheduler with one raw queue, "office" (scripts/private-cups.sh), so that label
+    objects have a page printer; yields its socket, for CUPS_SERVER."""
     folder = tempfile.mkdtemp(prefix="corvantile-cups.")
-    os.chmod(folder, 0o755)
-    for sub in ("root", "spool", "cache", "state", "log", "tmp"):
-        os.mkdir(os.path.join(folder, sub))
-        # The scheduler runs jobs as lp when started by root, and lp writes these.
-        if root and sub not in ("root", "state"):
-            lp = pwd.getpwnam("lp")
-            os.chown(os.path.join(folder, sub), lp.pw_uid, lp.pw_gid)
-    sock = os.path.join(folder, "cups.sock")
-    files = os.path.join(folder, "root", "cups-files.conf")
-    conf = os.path.join(folder, "root", "cupsd.conf")
-    with open(files, "w") as f:
-        for key, sub in (("ServerRoot", "root"), ("RequestRoot", "spool"), ("TempDir", "tmp"),
-                         ("CacheDir", "cache"), ("StateDir", "state")):
-            f.write("%s %s\n" % (key, os.path.join(folder, sub)))
-        for log in ("ErrorLog", "AccessLog", "PageLog"):
-            f.write("%s %s\n" % (log, os.path.join(folder, "log", log.lower())))
-        f.write("ServerBin /usr/lib/cups\nDataDir /usr/share/cups\n")
-        if root:
-            f.write("User lp\nGroup lp\nSystemGroup root\n")
-    with open(conf, "w") as f:
-        f.write("Listen %s\nLogLevel warn\nBrowsing Off\nWebInterface No\n"
-                "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
-                "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
-                % sock)
-    scheduler = subprocess.Popen(["cupsd", "-f", "-c", conf, "-s", files],
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    script = os.path.join(ROOT, "scripts", "private-cups.sh")
     try:
-        deadline = time.monotonic() + 15
-        while True:
-            assert scheduler.poll() is None, "cupsd exited at start"
-            try:
-                with socket.socket(socket.AF_UNIX) as probe:
-                    probe.connect(sock)
-                break
-            except OSError:
-                assert time.monotonic() < deadline, "cupsd did not start listening"
-                time.sleep(0.02)
-        added = subprocess.run(["lpadmin", "-h", sock, "-p", "office", "-E",
-                                "-v", "socket://127.0.0.1:9", "-m", "raw"],
-                               capture_output=True, text=True, timeout=30)
-        assert added.returncode == 0, added.stderr
-        yield sock
+        started = subprocess.run(["bash", script, "start", folder], capture_output=True,
+                                 text=True, timeout=60)
+        assert started.returncode == 0, started.stderr
+        yield os.path.join(folder, "cups.sock")
     finally:
-        scheduler.terminate()
-        try:
-            scheduler.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            scheduler.kill()
-            scheduler.wait()
+        subprocess.run(["bash", script, "stop", folder], capture_output=True, timeout=60)
         shutil.rmtree(folder, ignore_errors=True)
