@@ -17,7 +17,9 @@
 // file QUENDRIK_REGISTRY names, or the user's and the system's Morvexant/ClassesRoot.ini;
 // `quendrik --register` writes it. Texts are UTF-8 (std::string) or UTF-16 (std::u16string).
 //
-// Threads: an object is called from the thread that created it, as its apartment requires.
+// Threads: an object is called from the thread that created it, as its apartment requires. Its
+// last reference may go on any thread without waiting for another: an object with a window
+// then ends on the windows' thread when that thread next processes events (ServiceWindows).
 #pragma once
 
 #include <cstdint>

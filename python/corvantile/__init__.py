@@ -17,7 +17,10 @@ module's own account of a failure, argerror the position of the argument at faul
 the last). An unknown member raises AttributeError.
 
 An object answers calls from the thread that created it (the class is single-threaded) and is
-released when collected or at the end of a with block.
+released when collected or at the end of a with block, on that thread too: a release on another
+thread (the last reference dropped in a worker, a collection that runs there) is handed to the
+creating thread and done at its next call into the module, or by the next caller once that thread
+has ended.
 
 The library comes from the classes root (QUENDRIK_REGISTRY or the user's
 Morvexant/ClassesRoot.ini, then each folder of XDG_CONFIG_DIRS), where a ProgID is found in any
@@ -25,6 +28,8 @@ case; for Corvantile.LabelImage, then from where the library's packages and `cma
 put it (/usr/local, then /usr); or from library=PATH.
 """
 
+import atexit
+import collections
 import ctypes
 import math
 import numbers
@@ -81,6 +86,28 @@ class _MissingType:
 
 
 _MISSING = _MissingType()
+
+# Releases handed over by other threads: (owning thread, pointer). Appending and taking are atomic,
+# so a finaliser, which may run at any point of any thread, never waits for a lock.
+_handed_over = collections.deque()
+
+
+def _release_handed_over(everything=False):
+    """Releases what other threads handed to this one, and what they handed to threads that have
+    ended, as nobody else will; at exit, everything."""
+    me = threading.current_thread()
+    for _ in range(len(_handed_over)):  # what others hand over meanwhile waits for the next time
+        try:
+            owner, pointer = _handed_over.popleft()
+        except IndexError:
+            return
+        if everything or owner is me or not owner.is_alive():
+            _ole.release(pointer)
+        else:
+            _handed_over.append((owner, pointer))
+
+
+atexit.register(_release_handed_over, everything=True)
 
 # What a host says when it finds no registration.
 _REGISTER_HINT = "run quendrik --register (or install the libcorvantile1 package)"
@@ -230,7 +257,7 @@ class CDispatch:
         object.__setattr__(self, "_pointer", pointer)
         object.__setattr__(self, "_name", name)
         object.__setattr__(self, "_ids", {})
-        object.__setattr__(self, "_thread", threading.get_ident())
+        object.__setattr__(self, "_owner", threading.current_thread())
 
     def __repr__(self):
         state = "" if self._pointer else " (released)"
@@ -280,15 +307,24 @@ class CDispatch:
 
     def _release(self):
         pointer = self.__dict__.get("_pointer")
-        if pointer:
-            object.__setattr__(self, "_pointer", None)
+        if not pointer:
+            return
+        object.__setattr__(self, "_pointer", None)
+        # Released where it was made, as it is called there: the object's windows live on that
+        # thread, which may be waiting for this one.
+        owner = self.__dict__.get("_owner")
+        if owner is None or owner is threading.current_thread() or not owner.is_alive():
             _ole.release(pointer)
+        else:
+            _handed_over.append((owner, pointer))
 
     def _live(self):
+        if _handed_over:
+            _release_handed_over()
         if not self._pointer:
             raise ValueError("the %s object has been released" % self._name)
         # The class lives in a single-threaded apartment: calls come from the creating thread.
-        if threading.get_ident() != self._thread:
+        if threading.current_thread() is not self._owner:
             raise _failure(_ole.RPC_E_WRONG_THREAD, "the object belongs to another thread")
         return self._pointer
 
@@ -373,6 +409,8 @@ class CDispatch:
 def Dispatch(progid, library=None):  # noqa: N802 - named as in pywin32
     """A new object of the class registered as progid ("Corvantile.LabelImage" in any case, or
     "{CLSID}"), served by the registered library or by library=PATH."""
+    if _handed_over:
+        _release_handed_over()
     labelimage = progid.lower() == _ole.LABELIMAGE_PROGID.lower()
     if progid.startswith("{"):
         clsid_text = progid
@@ -408,7 +446,10 @@ def Dispatch(progid, library=None):  # noqa: N802 - named as in pywin32
 
 def ServiceWindows(wait=True):  # noqa: N802 - named as the library's entry point
     """Keeps the library's non-modal windows (page previews) working until none is shown, for a
-    program without an event loop; returns at once without a display, or when wait is false."""
+    program without an event loop; returns at once without a display, or when wait is false.
+    Releases other threads handed to this one are done first."""
+    if _handed_over:
+        _release_handed_over()
     with _libraries_lock:
         servers = list(_libraries.values())
     for server in servers:

@@ -6,6 +6,7 @@
 #include "automation/ErrorInfo.h"
 #include "automation/Server.h"
 #include "core/Codec.h"
+#include "windows/Ui.h"
 
 namespace corvantile {
 
@@ -58,8 +59,15 @@ ULONG LabelImageObject::AddRef() {
 
 ULONG LabelImageObject::Release() {
   ULONG left = --refs_;
-  if (left == 0) delete this;  // a COM object owns itself through its reference count
-  return left;
+  if (left != 0) return left;
+  // A COM object owns itself through its reference count. The last reference may go on any
+  // thread (a host's worker, a garbage collector); windows end on their own thread, and the
+  // caller does not wait for it, as that thread may be waiting for the caller.
+  if (label_->OwnsWindows())
+    ui::RunOnWindowThread([this] { delete this; });
+  else
+    delete this;
+  return 0;
 }
 
 HRESULT LabelImageObject::InterfaceSupportsErrorInfo(REFIID riid) {

@@ -44,6 +44,8 @@ class TLabelImage {
   SystemSinks& Sinks() { return sinks_; }
   bool HasPagePrinter() const { return pagePrinter_ != nullptr; }
   TWinPrinter* PagePrinter() { return pagePrinter_.get(); }
+  // Whether the object holds a window (the page preview), which must end on its own thread.
+  bool OwnsWindows() const { return pagePrinter_ != nullptr && pagePrinter_->HasWindows(); }
 
   // The operations of both interfaces, one for each row of the member table, declared from it by
   // corvantile_make_interface: strings as views, variants by reference. LabelImage.cpp defines

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QThread>
 #include <QTimer>
 #include <cerrno>
 #include <cstdio>
@@ -109,6 +110,15 @@ int RunModal(QDialog& dialog) {
     return QDialog::Rejected;
   }
   return dialog.exec();
+}
+
+void RunOnWindowThread(std::function<void()> work) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr || QThread::currentThread() == app->thread()) {
+    work();
+    return;
+  }
+  QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }
 
 }  // namespace corvantile::ui

@@ -43,4 +43,10 @@ void ServiceWindows(bool wait);
 // Runs a modal dialog; returns its result code (QDialog::Rejected when closed headless).
 int RunModal(QDialog& dialog);
 
+// Runs work on the thread the library's windows live on, the application object's: at once when
+// called there (or when there is no application object, and so no window), otherwise when that
+// thread next processes events. It never waits for that thread, which may be waiting for the
+// caller.
+void RunOnWindowThread(std::function<void()> work);
+
 }  // namespace corvantile::ui

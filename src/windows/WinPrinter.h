@@ -60,6 +60,8 @@ class TWinPrinter {
   // The preview window's print routine: print dialog, then printing with progress.
   void Print();
   TfmWinPreview& Preview();
+  // Whether the preview window has been made: it must end on the thread it lives on.
+  bool HasWindows() const { return preview_ != nullptr; }
   int32_t PageWidthMm() const;
   int32_t PageHeightMm() const;
 

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QFontDatabase>
@@ -33,6 +31,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::Description;
+using testing::InChild;
 using testing::Read;
 using testing::ReadFile;
 using testing::TempDir;
@@ -450,33 +449,6 @@ TEST_F(PageTest, ThreePagesPrintAsOneJobWithTheLabelInPlace) {
   EXPECT_FALSE(black(42, 25));
   EXPECT_FALSE(black(25, 13));
   EXPECT_FALSE(black(25, 37));
-}
-
-// How work run in a child process ended, so that a crash or a hang there cannot end the suite.
-// The child gives up by itself after the limit: a watchdog against hangs, not a speed goal.
-std::string InChild(const std::function<int()>& work, unsigned limitSeconds = 120) {
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) return std::string("fork failed: ") + std::strerror(errno);
-  if (child == 0) {
-    rlimit none{0, 0};
-    setrlimit(RLIMIT_CORE, &none);
-    alarm(limitSeconds);
-    int code = 3;
-    try {
-      code = work();
-    } catch (...) {
-      code = 4;
-    }
-    _exit(code);
-  }
-  int status = 0;
-  if (waitpid(child, &status, 0) != child) return "the child was lost";
-  if (WIFEXITED(status)) return "exited " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
-    return "still running after " + std::to_string(limitSeconds) + " s";
-  if (WIFSIGNALED(status)) return std::string("killed by ") + strsignal(WTERMSIG(status));
-  return "ended with status " + std::to_string(status);
 }
 
 // Page 1 painted as the preview and the printer paint it, s device pixels a millimetre, through

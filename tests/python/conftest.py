@@ -58,3 +58,20 @@ def quendrik(*args, env=None, cwd=None):
 def register(library=LIBRARY, env=None):
     r = quendrik("--library", library, "--register", env=env)
     assert r.returncode == 0, r.stderr
+
+
+
+@pytest.fixture(scope="session")
+def installed_printer():
+    """A private scheduler with one raw queue, "office" (scripts/private-cups.sh), so that label
+    objects have a page printer; yields its socket, for CUPS_SERVER."""
+    folder = tempfile.mkdtemp(prefix="corvantile-cups.")
+    script = os.path.join(ROOT, "scripts", "private-cups.sh")
+    try:
+        started = subprocess.run(["bash", script, "start", folder], capture_output=True,
+                                 text=True, timeout=60)
+        assert started.returncode == 0, started.stderr
+        yield os.path.join(folder, "cups.sock")
+    finally:
+        subprocess.run(["bash", script, "stop", folder], capture_output=True, timeout=60)
+        shutil.rmtree(folder, ignore_errors=True)

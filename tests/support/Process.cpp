@@ -1,10 +1,15 @@
 #include "support/Process.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -91,6 +96,31 @@ ProcessResult RunCapture(const std::vector<std::string>& argv, const std::string
   result.out = ReadFile(outPath);
   result.err = ReadFile(errPath);
   return result;
+}
+
+std::string InChild(const std::function<int()>& work, unsigned limitSeconds) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return std::string("fork failed: ") + std::strerror(errno);
+  if (child == 0) {
+    rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    alarm(limitSeconds);
+    int code = 3;
+    try {
+      code = work();
+    } catch (...) {
+      code = 4;
+    }
+    _exit(code);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return "the child was lost";
+  if (WIFEXITED(status)) return "exited " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+    return "still running after " + std::to_string(limitSeconds) + " s";
+  if (WIFSIGNALED(status)) return std::string("killed by ") + strsignal(WTERMSIG(status));
+  return "ended with status " + std::to_string(status);
 }
 
 }  // namespace corvantile::testing

@@ -1,6 +1,7 @@
 // Runs a program to completion and collects what it wrote.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,12 @@ struct ProcessResult {
 };
 
 ProcessResult RunCapture(const std::vector<std::string>& argv, const std::string& input = {});
+
+// Runs work in a forked child, so that a crash or a hang there cannot end the suite, and says how
+// it ended: "exited N" with work's result (4 when it threw), "still running after N s" when the
+// child gave up by itself after the limit (a watchdog against hangs, not a speed goal), or the
+// signal that killed it.
+std::string InChild(const std::function<int()>& work, unsigned limitSeconds = 120);
 
 // A fresh temporary folder, removed with the object.
 class TempDir {
