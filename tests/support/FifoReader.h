@@ -1,5 +1,6 @@
-// A FIFO in a test folder with a reader that collects, on a thread of its own, everything
-// written to it, so a writer that blocks until its bytes are taken can finish.
+// FIFOs in a test folder: one with a reader that collects, on a thread of its own, everything
+// written to it, so a writer that blocks until its bytes are taken can finish; one whose reader
+// takes nothing.
 #pragma once
 
 #include <fcntl.h>
@@ -68,6 +69,44 @@ class FifoReader {
   std::thread thread_;
   std::atomic<bool> writerDone_ = false;
   std::string data_;
+};
+
+// A FIFO whose reader keeps it open and reads nothing, its pipe already full: a writer can open
+// it, and its first byte waits until the reader goes.
+class IdleFifoReader {
+ public:
+  explicit IdleFifoReader(std::string path) : path_(std::move(path)) {
+    EXPECT_EQ(mkfifo(path_.c_str(), 0600), 0) << path_;
+    reader_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(reader_.load(), 0) << path_;
+    int filler = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(filler, 0) << path_;
+    fcntl(filler, F_SETPIPE_SZ, 4096);  // the least a pipe holds
+    const std::string block(65536, 'f');
+    while (write(filler, block.data(), block.size()) > 0) {
+    }
+    while (write(filler, block.data(), 1) > 0) {
+    }
+    EXPECT_EQ(errno, EAGAIN) << path_;
+    close(filler);
+  }
+  ~IdleFifoReader() {
+    closeReader();
+    unlink(path_.c_str());
+  }
+  IdleFifoReader(const IdleFifoReader&) = delete;
+  IdleFifoReader& operator=(const IdleFifoReader&) = delete;
+
+  const std::string& path() const { return path_; }
+  // The reader goes away (from any thread): a writer still waiting gets EPIPE.
+  void closeReader() {
+    int fd = reader_.exchange(-1);
+    if (fd >= 0) close(fd);
+  }
+
+ private:
+  std::string path_;
+  std::atomic<int> reader_ = -1;
 };
 
 }  // namespace corvantile::testing

@@ -18,6 +18,7 @@
 #include "support/LabelTesting.h"
 #include "support/Process.h"
 #include "support/TcpListener.h"
+#include "support/Watchdog.h"
 
 namespace corvantile {
 namespace {
@@ -459,6 +460,8 @@ class SilentPrinter {
     pollfd c{accepted_, POLLIN, 0};
     return poll(&c, 1, 2000) == 1 && (c.revents & POLLERR) != 0;
   }
+  // Stops listening (from any thread): the connections it has not taken are reset.
+  void hangUp() { shutdown(socket_, SHUT_RDWR); }
   // Takes the connection of the job, reads a little of it and goes away.
   void takeSomeAndHangUp() {
     ASSERT_TRUE(acceptJob());
@@ -599,6 +602,29 @@ TEST_F(OutputTest, StalledNetworkPrinterGivesUpAtTheDeadline) {
     EXPECT_EQ(Description(label), U("не удалось записать данные в порт LPT5. Connection timed out"))
         << printer.device();
     EXPECT_LT(took, std::chrono::seconds(10)) << printer.device();
+    EXPECT_TRUE(printer.connectionWasReset()) << printer.device() << ": the rest must not follow";
+  }
+}
+
+// With the port's own rule a job of 270 KB would have 3 days; a printer that takes nothing ends
+// it at the stall limit instead. Past the bound the watchdog resets the connection, so a job that
+// does not give up fails instead of hanging.
+TEST_F(OutputTest, StalledNetworkPrinterEndsALargeJobAtTheStallLimit) {
+  label.Sinks().SetPortTimeouts({.connectMs = 300, .stallMs = 300});
+  constexpr auto kBound = std::chrono::seconds(3);
+  for (bool ipv6 : {false, true}) {
+    SilentPrinter printer(SilentPrinter::Mode::NotReading, ipv6);
+    NetworkPort port("LPT5", printer.device());
+    auto start = std::chrono::steady_clock::now();
+    {
+      testing::Watchdog watchdog(kBound, [&] { printer.hangUp(); });
+      EZPrint(50, Variant(u"PORT"), Variant(int32_t{5}));
+    }
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(ErrorType(), 1) << printer.device();
+    EXPECT_EQ(Description(label), U("не удалось записать данные в порт LPT5. Connection timed out"))
+        << printer.device();
+    EXPECT_LT(took, kBound) << printer.device();
     EXPECT_TRUE(printer.connectionWasReset()) << printer.device() << ": the rest must not follow";
   }
 }
