@@ -139,19 +139,20 @@ std::vector<std::unique_ptr<Lookup>>& Abandoned() {
   return abandoned;
 }
 
+// Keeps a lookup given up (when given) and forgets those that have ended since.
 void Abandon(std::unique_ptr<Lookup> lookup) {
   std::lock_guard<std::mutex> guard(abandonedLock);
   std::erase_if(Abandoned(), [](const std::unique_ptr<Lookup>& l) {
     return gai_error(&l->request) != EAI_INPROGRESS;
   });
-  Abandoned().push_back(std::move(lookup));
+  if (lookup) Abandoned().push_back(std::move(lookup));
 }
 
 using AddressList = std::unique_ptr<addrinfo, decltype(&freeaddrinfo)>;
 
 // 0 with the addresses, a getaddrinfo code, or ETIMEDOUT when the name service did not answer
-// before the deadline (a silent name server keeps getaddrinfo itself waiting for 10 s and more,
-// once for each search domain).
+// before the deadline (a silent name server keeps getaddrinfo itself waiting for 10 s, 20 s with
+// search domains).
 int Resolve(const SocketTarget& target, Clock::time_point deadline, AddressList& addresses) {
   addrinfo hints{};
   hints.ai_family = target.bracketed ? AF_INET6 : AF_UNSPEC;
@@ -164,6 +165,7 @@ int Resolve(const SocketTarget& target, Clock::time_point deadline, AddressList&
     addresses.reset(found);
     return code == EAI_SYSTEM ? EIO : code;
   }
+  Abandon(nullptr);
   auto lookup = std::make_unique<Lookup>();
   lookup->host = target.host;
   lookup->service = target.service;
