@@ -196,6 +196,21 @@ TEST_F(FileWriteTest, FifoReaderTakingNothingEndsTheSave) {
   }
 }
 
+// A reader that takes a page at a time, a third of the stall limit apart, keeps the save going
+// for as long as it takes: the limit counts from the last byte taken, not from the start.
+TEST_F(FileWriteTest, FifoReaderTakingSlowlyGetsEverything) {
+  StallLimit limit(300ms);
+  const Saver& bitmap = kSavers[1];
+  const std::string expected = Bytes(bitmap);
+  ASSERT_GT(expected.size(), 8u * 4096) << "some ten pages, so the save outlasts the limit";
+  testing::FifoReader fifo(dir.file(bitmap.name), {.pause = 100ms});
+  fifo.start();
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Utf16ToUtf8(Save(bitmap, fifo.path())), "");
+  EXPECT_GT(std::chrono::steady_clock::now() - start, 600ms);
+  EXPECT_TRUE(fifo.finish() == expected) << "the bitmap did not arrive whole";
+}
+
 // A link is followed: the file it names is replaced (keeping its mode), the link stays.
 TEST_F(FileWriteTest, SymbolicLinksStayAndTheirFilesAreReplaced) {
   std::filesystem::create_directory(dir.file("real"));

@@ -11,14 +11,22 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <thread>
 
 namespace corvantile::testing {
 
+// How a FifoReader reads: all it can at once, or (with a pause) a pipe of one page taken a page
+// at a time with the pause after each.
+struct ReadingPace {
+  std::chrono::milliseconds pause{0};
+};
+
 class FifoReader {
  public:
-  explicit FifoReader(std::string path) : path_(std::move(path)) {
+  explicit FifoReader(std::string path, ReadingPace pace = {})
+      : path_(std::move(path)), pace_(pace) {
     EXPECT_EQ(mkfifo(path_.c_str(), 0600), 0) << path_;
   }
   ~FifoReader() {
@@ -34,6 +42,9 @@ class FifoReader {
   void start() {
     fd_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(fd_, 0) << path_;
+    if (pace_.pause.count() > 0) {
+      ASSERT_EQ(fcntl(fd_, F_SETPIPE_SZ, kPage), kPage) << path_;
+    }
     thread_ = std::thread([this] { collect(); });
   }
 
@@ -52,9 +63,10 @@ class FifoReader {
     for (;;) {
       pollfd ready{fd_, POLLIN, 0};
       poll(&ready, 1, 50);
-      ssize_t n = read(fd_, buffer, sizeof buffer);
+      ssize_t n = read(fd_, buffer, pace_.pause.count() > 0 ? kPage : sizeof buffer);
       if (n > 0) {
         data_.append(buffer, static_cast<size_t>(n));
+        std::this_thread::sleep_for(pace_.pause);
         continue;
       }
       // 0 means no writer has the FIFO open and the pipe is empty: the end once the writer
@@ -64,7 +76,10 @@ class FifoReader {
     }
   }
 
+  static constexpr int kPage = 4096;
+
   std::string path_;
+  ReadingPace pace_;
   int fd_ = -1;
   std::thread thread_;
   std::atomic<bool> writerDone_ = false;
