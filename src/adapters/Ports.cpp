@@ -308,6 +308,7 @@ int PortHandle::open(std::string_view portName, const PortTimeouts& timeouts) {
 int PortHandle::write(const RepeatedBytes& bytes, const PortTimeouts& timeouts) {
   if (fd_ < 0) return EBADF;
   SigpipeGuard guard;
+  // Scripts are at most 1 GiB: the budget fits the clock.
   auto budget = std::chrono::milliseconds(timeouts.constantMs) +
                 std::chrono::milliseconds(timeouts.perByteMs) * static_cast<int64_t>(bytes.size());
   // A device keeps the port's rule alone, whatever its pauses.

@@ -42,14 +42,25 @@ int OpenForWriting(FileDescriptor& file, const std::string& path, int flags, mod
   return 0;
 }
 
-WriteDeadline::WriteDeadline(Clock::duration total, Clock::duration stall) : stall_(stall) {
+namespace {
+
+// The time so long after now, or the clock's end when it would lie beyond.
+std::chrono::steady_clock::time_point After(std::chrono::milliseconds wait) {
+  using Clock = std::chrono::steady_clock;
   Clock::time_point now = Clock::now();
-  end_ = total == kNever ? Clock::time_point::max() : now + total;
+  auto room = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now);
+  return wait >= room ? Clock::time_point::max() : now + wait;
+}
+
+}  // namespace
+
+WriteDeadline::WriteDeadline(std::chrono::milliseconds total, std::chrono::milliseconds stall)
+    : end_(After(total)), stall_(stall) {
   progressed();
 }
 
 void WriteDeadline::progressed() {
-  stallEnd_ = stall_ == kNever ? Clock::time_point::max() : Clock::now() + stall_;
+  stallEnd_ = After(stall_);
 }
 
 int64_t WriteDeadline::millisecondsLeft() const {

@@ -91,10 +91,10 @@ class PieceCursor {
 class WriteDeadline {
  public:
   using Clock = std::chrono::steady_clock;
-  static constexpr Clock::duration kNever = Clock::duration::max();
+  static constexpr std::chrono::milliseconds kNever = std::chrono::milliseconds::max();
 
-  // Both counted from now; kNever for no such limit.
-  WriteDeadline(Clock::duration total, Clock::duration stall);
+  // Both counted from now; kNever, or any time beyond what the clock counts, for no such limit.
+  WriteDeadline(std::chrono::milliseconds total, std::chrono::milliseconds stall);
   // Something was taken: the stall limit counts from now again.
   void progressed();
   // Milliseconds until it passes, 0 once it has.
@@ -102,7 +102,7 @@ class WriteDeadline {
 
  private:
   Clock::time_point end_;
-  Clock::duration stall_;
+  std::chrono::milliseconds stall_;
   Clock::time_point stallEnd_;
 };
 
