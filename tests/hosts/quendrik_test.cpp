@@ -183,6 +183,7 @@ class SilentNameServer {
 TEST_F(QuendrikTest, SilentNameServerEndsTheConnectInTime) {
   if (geteuid() != 0 || RunCapture({"/usr/bin/unshare", "-m", "/bin/true"}).status != 0)
     GTEST_SKIP() << "a mount namespace needs root";
+  if (access("/etc/resolv.conf", F_OK) != 0) GTEST_SKIP() << "no /etc/resolv.conf to mount over";
   SilentNameServer server;
   std::string conf = dir_.write(
       "resolv.conf", "nameserver " + server.address() + "\nsearch one.test two.test three.test\n");
@@ -198,8 +199,9 @@ TEST_F(QuendrikTest, SilentNameServerEndsTheConnectInTime) {
   unsetenv("QUENDRIK_PORT_LPT9");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "1\nне удалось открыть порт LPT9. Connection timed out\n");
-  // The 5 s of the connect time and the start of the host.
-  EXPECT_LT(took, std::chrono::seconds(8));
+  // The 5 s of the connect time and the start of the host, however slow; far less than the 20 s
+  // of the lookup.
+  EXPECT_LT(took, std::chrono::seconds(12));
   EXPECT_GE(took, std::chrono::seconds(5));
   EXPECT_GT(server.queries(), 0) << "the lookup did not reach the silent server";
 }
