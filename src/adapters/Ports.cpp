@@ -19,7 +19,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "core/SystemError.h"
 
@@ -117,19 +119,90 @@ int AwaitConnect(int fd, const addrinfo& address, Clock::time_point deadline) {
   }
 }
 
-// Connects to the first address of the host that answers, all within connectMs; 0 with the
-// socket in connection, else the error number of the last address tried or a getaddrinfo code.
-int Connect(const SocketTarget& target, int64_t connectMs, FileDescriptor& connection) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(connectMs);
+// A name lookup of glibc's, which runs on a thread of its own. One still running when its caller
+// gave up goes on writing into its request, so the request stays here until it is done.
+struct Lookup {
+  std::string host;
+  std::string service;
+  addrinfo hints{};
+  gaicb request{};
+
+  ~Lookup() {
+    if (request.ar_result != nullptr) freeaddrinfo(request.ar_result);
+  }
+};
+
+std::mutex abandonedLock;
+// Never destroyed: at exit glibc may still be writing into a lookup given up.
+std::vector<std::unique_ptr<Lookup>>& Abandoned() {
+  static auto& abandoned = *new std::vector<std::unique_ptr<Lookup>>;
+  return abandoned;
+}
+
+// Keeps a lookup given up (when given) and forgets those that have ended since.
+void Abandon(std::unique_ptr<Lookup> lookup) {
+  std::lock_guard<std::mutex> guard(abandonedLock);
+  std::erase_if(Abandoned(), [](const std::unique_ptr<Lookup>& l) {
+    return gai_error(&l->request) != EAI_INPROGRESS;
+  });
+  if (lookup) Abandoned().push_back(std::move(lookup));
+}
+
+using AddressList = std::unique_ptr<addrinfo, decltype(&freeaddrinfo)>;
+
+// 0 with the addresses, a getaddrinfo code, or ETIMEDOUT when the name service did not answer
+// before the deadline (a silent name server keeps getaddrinfo itself waiting for 10 s, 20 s with
+// search domains).
+int Resolve(const SocketTarget& target, Clock::time_point deadline, AddressList& addresses) {
   addrinfo hints{};
   hints.ai_family = target.bracketed ? AF_INET6 : AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV | (target.bracketed ? AI_NUMERICHOST : 0);
+  hints.ai_flags = AI_NUMERICSERV | AI_NUMERICHOST;
   addrinfo* found = nullptr;
-  if (int code = getaddrinfo(target.host.c_str(), target.service.c_str(), &hints, &found);
-      code != 0)
-    return code == EAI_SYSTEM ? (errno != 0 ? errno : EIO) : code;
-  std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> addresses(found, &freeaddrinfo);
+  // An address needs no name service.
+  int code = getaddrinfo(target.host.c_str(), target.service.c_str(), &hints, &found);
+  if (code == 0 || target.bracketed) {
+    addresses.reset(found);
+    return code == EAI_SYSTEM ? EIO : code;
+  }
+  Abandon(nullptr);
+  auto lookup = std::make_unique<Lookup>();
+  lookup->host = target.host;
+  lookup->service = target.service;
+  lookup->hints = hints;
+  lookup->hints.ai_flags = AI_NUMERICSERV;
+  lookup->request.ar_name = lookup->host.c_str();
+  lookup->request.ar_service = lookup->service.c_str();
+  lookup->request.ar_request = &lookup->hints;
+  gaicb* requests[] = {&lookup->request};
+  if (int queued = getaddrinfo_a(GAI_NOWAIT, requests, 1, nullptr); queued != 0)
+    return queued == EAI_SYSTEM ? EIO : queued;
+  for (;;) {
+    code = gai_error(&lookup->request);
+    if (code != EAI_INPROGRESS) break;
+    int64_t left = MillisecondsLeft(deadline);
+    if (left <= 0) {
+      // A lookup under way cannot be stopped; it ends on its own, into its request.
+      if (gai_cancel(&lookup->request) == EAI_NOTCANCELED) Abandon(std::move(lookup));
+      return ETIMEDOUT;
+    }
+    int64_t slice = std::min<int64_t>(left, 1000);
+    timespec wait{static_cast<time_t>(slice / 1000), static_cast<long>(slice % 1000) * 1000000};
+    const gaicb* waitingFor[] = {&lookup->request};
+    gai_suspend(waitingFor, 1, &wait);
+  }
+  if (code != 0) return code == EAI_SYSTEM ? EIO : code;
+  addresses.reset(std::exchange(lookup->request.ar_result, nullptr));
+  return 0;
+}
+
+// Connects to the first address of the host that answers, all within connectMs, the name lookup
+// included; 0 with the socket in connection, else the error number of the last address tried
+// (ETIMEDOUT when the time ran out) or a getaddrinfo code.
+int Connect(const SocketTarget& target, int64_t connectMs, FileDescriptor& connection) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(connectMs);
+  AddressList addresses(nullptr, &freeaddrinfo);
+  if (int code = Resolve(target, deadline, addresses); code != 0) return code;
   int error = EHOSTUNREACH;
   for (const addrinfo* a = addresses.get(); a != nullptr; a = a->ai_next) {
     FileDescriptor fd(
@@ -235,33 +308,24 @@ int PortHandle::open(std::string_view portName, const PortTimeouts& timeouts) {
 int PortHandle::write(const RepeatedBytes& bytes, const PortTimeouts& timeouts) {
   if (fd_ < 0) return EBADF;
   SigpipeGuard guard;
+  // Scripts are at most 1 GiB: the budget fits the clock.
   auto budget = std::chrono::milliseconds(timeouts.constantMs) +
                 std::chrono::milliseconds(timeouts.perByteMs) * static_cast<int64_t>(bytes.size());
-  auto deadline = Clock::now() + budget;
+  // A device keeps the port's rule alone, whatever its pauses.
+  WriteDeadline deadline(
+      budget, network_ ? std::chrono::milliseconds(timeouts.stallMs) : WriteDeadline::kNever);
   delivered_ = false;
-  PieceCursor cursor(bytes);
-  iovec vectors[PieceCursor::kMaxVectors];
-  while (!cursor.done()) {
-    ssize_t n = ::writev(fd_, vectors, cursor.gather(vectors));
-    if (n > 0) {
-      cursor.advance(static_cast<size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno != EAGAIN && errno != EINTR) return errno;
-    int64_t left = MillisecondsLeft(deadline);
-    if (left <= 0) return ETIMEDOUT;
-    pollfd p{fd_, POLLOUT, 0};
-    int ready = ::poll(&p, 1, PollSlice(left));
-    if (ready < 0 && errno != EINTR) return errno;
-    if (ready > 0 && (p.revents & (POLLERR | POLLHUP)) != 0 && (p.revents & POLLOUT) == 0)
-      return EPIPE;
-  }
+  if (int error = WriteAll(fd_, bytes, deadline); error != 0) return error;
   // What the socket took may still wait in its buffers, megabytes of them: the printer has the
-  // job only once it acknowledged every byte, as a port has it once the write returned.
+  // job only once it acknowledged every byte, as a port has it once the write returned. Each
+  // acknowledgement is progress.
+  int lastQueued = -1;
   while (network_) {
     int queued = 0;
     if (ioctl(fd_, SIOCOUTQ, &queued) != 0 || queued == 0) break;
-    int64_t left = MillisecondsLeft(deadline);
+    if (lastQueued >= 0 && queued < lastQueued) deadline.progressed();
+    lastQueued = queued;
+    int64_t left = deadline.millisecondsLeft();
     if (left <= 0) return ETIMEDOUT;
     pollfd p{fd_, 0, 0};  // wakes only when the connection fails
     int ready = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left, 10)));

@@ -19,13 +19,17 @@
 namespace corvantile {
 
 // Time-outs of one job. The write gives up after constantMs + perByteMs × the number of bytes.
-// Connecting to a network printer gives up after connectMs: time for a printer that is off to
-// be reported as such ("No route to host" comes after about 3 s of neighbour look-ups) and for
-// a lost connection request to be sent again twice (after 1 s and 3 s), yet no long hang.
+// A network printer's job also ends once the printer took nothing (no byte written to the
+// connection, none acknowledged) for stallMs: at a second a byte a large job would otherwise
+// hold the caller for days. Connecting to a network printer, its name looked up first, gives up
+// after connectMs: time for a printer that is off to be reported as such ("No route to host"
+// comes after about 3 s of neighbour look-ups) and for a lost connection request to be sent
+// again twice (after 1 s and 3 s), yet no long hang.
 struct PortTimeouts {
   int64_t constantMs = 2000;
   int64_t perByteMs = 1000;
   int64_t connectMs = 5000;
+  int64_t stallMs = kStallLimit.count();
 };
 
 std::optional<std::string> PortDevicePath(std::string_view portName);
@@ -46,9 +50,9 @@ class PortHandle {
 
   // 0 on success, else the error number (PortErrorText).
   int open(std::string_view portName, const PortTimeouts& timeouts = {});
-  // Writes everything or gives up at the deadline (counted from all the bytes of the pieces); a
-  // network printer must also have acknowledged every byte by then. 0 on success, else the
-  // error number.
+  // Writes everything or gives up at the deadline (counted from all the bytes of the pieces), a
+  // network printer also when it stalls; a network printer must also have acknowledged every
+  // byte by then. 0 on success, else the error number (ETIMEDOUT at the deadline).
   int write(const RepeatedBytes& bytes, const PortTimeouts& timeouts);
   // A network job that did not get through is reset, so that its rest never follows later.
   void flushAndClose();

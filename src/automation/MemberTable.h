@@ -229,7 +229,8 @@ inline constexpr std::array<R, 2> kSaveLabel{
       {},
       "the name is blank; nothing is written"},
      {"ошибка сохранения этикетки в файл : ", kMessage,
-      "the file cannot be written (no such folder, no permission, disk full)"}}};
+      "the file cannot be written (no such folder, no permission, disk full, a FIFO whose "
+      "reader takes nothing for 30 s)"}}};
 inline constexpr std::array<R, 1> kPreview{
     {{{},
       "the thermal printer's own description, as for EZPrintLabel",
@@ -238,9 +239,11 @@ inline constexpr std::array<R, 1> kPreview{
 inline constexpr std::array<R, 7> kSend{
     {{"не верно задан параметр Тип_вывода", {}, "the destination type is not an accepted keyword"},
      {"не удалось открыть порт ", kPortText,
-      "the port's device cannot be opened; the job is not logged"},
+      "the port's device cannot be opened, or a network printer is not reached within 5 s, "
+      "its name lookup included; the job is not logged"},
      {"не удалось записать данные в порт ", kPortText,
-      "the device refuses the data or takes none for 2 s plus 1 s per byte"},
+      "the device refuses the data or takes none for 2 s plus 1 s per byte; a network printer "
+      "also once it takes nothing for 30 s"},
      {"не удалось получить доступ к принтеру ", kPrinterText,
       "the CUPS printer does not exist or the server cannot be reached; the job is not logged"},
      {"не удалось записать данные в принтер ", kPrinterText, "CUPS refuses the raw job"},
@@ -257,7 +260,8 @@ inline constexpr std::array<R, 9> kPrint = [] {
         "the printer type is EZ2 and the label is wider than 58 mm; nothing is built or sent"},
        {"ошибка при сохранении файла скрипта",
         {},
-        "a FILE_APPEND or FILE_REWRITE script file cannot be created, opened or written"}}};
+        "a FILE_APPEND or FILE_REWRITE script file cannot be created, opened or written, or "
+        "its reader (a FIFO's) takes nothing for 30 s"}}};
   for (std::size_t i = 0; i < kSend.size(); ++i)
     all[2 + i] = kSend[i];
   return all;
@@ -274,7 +278,8 @@ inline constexpr std::array<R, 1> kLoad{
       "document stays as it was"}}};
 inline constexpr std::array<R, 1> kSave{
     {{"ошибка сохранения документа : ", kMessage,
-      "the file cannot be written; an earlier file of that name is kept"}}};
+      "the file cannot be written (or a FIFO's reader takes nothing for 30 s); an earlier "
+      "file of that name is kept"}}};
 inline constexpr std::array<R, 1> kPageSize{
     {{{}, "the failure's message alone", "the page size cannot be set"}}};
 }  // namespace records

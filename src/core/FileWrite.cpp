@@ -16,7 +16,6 @@
 
 #include "core/Failure.h"
 #include "core/Files.h"
-#include "core/SystemError.h"
 
 namespace corvantile {
 namespace {
@@ -27,7 +26,7 @@ constexpr int kMaxLinks = 40;        // as many as the kernel follows in one loo
 constexpr int kCreateAttempts = 5;
 
 [[noreturn]] void Fail(const std::string& path, int error) {
-  throw Failure("cannot write " + path + ": " + SystemErrorText(error));
+  throw Failure("cannot write " + path + ": " + FileWriteErrorText(error));
 }
 
 // Follows symbolic links to the file the path finally names, which need not exist yet; info
@@ -249,7 +248,8 @@ void ReplaceRegularFile(const std::string& shown, const std::string& path,
 }
 
 // Devices and FIFOs: opened as they are, nothing created or truncated, without waiting for a
-// reader. False when a regular file has taken the name since it was looked at.
+// reader; a reader that stops reading ends the write at the stall limit. False when a regular
+// file has taken the name since it was looked at.
 bool WriteInPlace(const std::string& shown, const std::string& path, const RepeatedBytes& bytes,
                   const std::function<void()>& opened) {
   FileDescriptor file;

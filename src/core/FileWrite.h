@@ -25,7 +25,8 @@
 
 namespace corvantile {
 
-// Failure with the system's reason when the file cannot be written. opened, when given, runs
+// Failure with the system's reason when the file cannot be written, or with the time waited when
+// a FIFO's or device's reader took nothing for the stall limit of files. opened, when given, runs
 // once the destination is open (the temporary file made, or the device opened), before any byte
 // is written; a destination that cannot be opened never runs it.
 void WriteFileReplacing(const std::string& path, std::string_view bytes,

@@ -1,11 +1,17 @@
 #include "core/Files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <limits>
+
+#include "core/SystemError.h"
 
 namespace corvantile {
 
@@ -32,10 +38,57 @@ int FileDescriptor::close() {
 int OpenForWriting(FileDescriptor& file, const std::string& path, int flags, mode_t mode) {
   FileDescriptor fd(::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
   if (!fd.isOpen()) return errno;
-  int status = fcntl(fd.get(), F_GETFL);
-  if (status < 0 || fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) return errno;
   file = std::move(fd);
   return 0;
+}
+
+namespace {
+
+// The time so long after now, or the clock's end when it would lie beyond.
+std::chrono::steady_clock::time_point After(std::chrono::milliseconds wait) {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point now = Clock::now();
+  auto room = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now);
+  return wait >= room ? Clock::time_point::max() : now + wait;
+}
+
+}  // namespace
+
+WriteDeadline::WriteDeadline(std::chrono::milliseconds total, std::chrono::milliseconds stall)
+    : end_(After(total)), stall_(stall) {
+  progressed();
+}
+
+void WriteDeadline::progressed() {
+  stallEnd_ = After(stall_);
+}
+
+int64_t WriteDeadline::millisecondsLeft() const {
+  Clock::time_point end = std::min(end_, stallEnd_);
+  Clock::time_point now = Clock::now();
+  if (end <= now) return 0;
+  if (end == Clock::time_point::max()) return std::numeric_limits<int64_t>::max();
+  // Rounded up: a poll that woke a little early waits once more instead of giving up early.
+  return std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
+}
+
+namespace {
+std::atomic<int64_t> fileStallLimitMs{kStallLimit.count()};
+}
+
+std::chrono::milliseconds FileStallLimit() {
+  return std::chrono::milliseconds(fileStallLimitMs.load());
+}
+
+void SetFileStallLimit(std::chrono::milliseconds limit) {
+  fileStallLimitMs = limit.count();
+}
+
+std::string FileWriteErrorText(int error) {
+  if (error != ETIMEDOUT) return SystemErrorText(error);
+  int64_t ms = FileStallLimit().count();
+  return "nothing was read from it for " +
+         (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms");
 }
 
 PieceCursor::PieceCursor(const RepeatedBytes& bytes)
@@ -71,20 +124,42 @@ void PieceCursor::advance(size_t written) {
   }
 }
 
+int WriteAll(int fd, const RepeatedBytes& bytes, WriteDeadline& deadline) {
+  PieceCursor cursor(bytes);
+  iovec vectors[PieceCursor::kMaxVectors];
+  while (!cursor.done()) {
+    ssize_t n = ::writev(fd, vectors, cursor.gather(vectors));
+    if (n > 0) {
+      cursor.advance(static_cast<size_t>(n));
+      deadline.progressed();
+      continue;
+    }
+    if (n == 0) return EIO;
+    if (errno != EAGAIN && errno != EINTR) return errno;
+    // Waits in slices of a second at most, so a poll woken by a signal, or one the system lets
+    // sleep a little less, never stretches the deadline.
+    for (;;) {
+      int64_t left = deadline.millisecondsLeft();
+      if (left <= 0) return ETIMEDOUT;
+      pollfd p{fd, POLLOUT, 0};
+      int ready = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left, 1000)));
+      if (ready < 0 && errno != EINTR) return errno;
+      if (ready <= 0) continue;
+      if ((p.revents & POLLOUT) != 0) break;
+      if ((p.revents & POLLNVAL) != 0) return EBADF;
+      if ((p.revents & (POLLERR | POLLHUP)) != 0) return EPIPE;  // the reader went away
+    }
+  }
+  return 0;
+}
+
 int WriteAll(int fd, std::string_view bytes) {
   return WriteAll(fd, RepeatedBytes::Whole(bytes));
 }
 
 int WriteAll(int fd, const RepeatedBytes& bytes) {
-  PieceCursor cursor(bytes);
-  iovec vectors[PieceCursor::kMaxVectors];
-  while (!cursor.done()) {
-    ssize_t n = ::writev(fd, vectors, cursor.gather(vectors));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    cursor.advance(static_cast<size_t>(n));
-  }
-  return 0;
+  WriteDeadline deadline(WriteDeadline::kNever, FileStallLimit());
+  return WriteAll(fd, bytes, deadline);
 }
 
 SigpipeGuard::SigpipeGuard() {

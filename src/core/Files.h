@@ -1,11 +1,12 @@
 // What the writers of ports, script files and saved files share: descriptors, opening without
-// waiting for a reader, whole writes and SIGPIPE held back.
+// waiting for a reader, whole writes with a deadline and SIGPIPE held back.
 #pragma once
 
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,8 +37,9 @@ class FileDescriptor {
 };
 
 // Opens a file, device or FIFO for writing (flags as for open(2), write-only) without waiting
-// for the other end: a FIFO nobody reads fails at once with ENXIO. Writes then block as usual,
-// so a reader gets every byte. 0 with the descriptor in file, else the error number.
+// for the other end: a FIFO nobody reads fails at once with ENXIO. The descriptor stays
+// non-blocking, so that WriteAll can give up on a reader that stopped reading; a reader that
+// reads gets every byte. 0 with the descriptor in file, else the error number.
 int OpenForWriting(FileDescriptor& file, const std::string& path, int flags, mode_t mode = 0666);
 
 // Bytes in pieces: a header, a block repeated `repeat` times and a trailer. A job of many copies
@@ -84,7 +86,44 @@ class PieceCursor {
   size_t offset_ = 0;  // into piece_
 };
 
-// Writes all bytes, retrying short and interrupted writes; 0 or the error number.
+// When a write gives up: at a fixed time (the rule of a port: a constant and so much a byte),
+// or once nothing was taken for a while (a reader that stopped reading), whichever comes first.
+class WriteDeadline {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kNever = std::chrono::milliseconds::max();
+
+  // Both counted from now; kNever, or any time beyond what the clock counts, for no such limit.
+  WriteDeadline(std::chrono::milliseconds total, std::chrono::milliseconds stall);
+  // Something was taken: the stall limit counts from now again.
+  void progressed();
+  // Milliseconds until it passes, 0 once it has.
+  int64_t millisecondsLeft() const;
+
+ private:
+  Clock::time_point end_;
+  std::chrono::milliseconds stall_;
+  Clock::time_point stallEnd_;
+};
+
+// How long a reader (a FIFO's, a network printer) may take nothing before a write gives up:
+// longer than any pause of a working printer (cutting, feeding, a roll changed), short enough
+// that a reader that stopped for good ends the call.
+inline constexpr std::chrono::milliseconds kStallLimit{30000};
+
+// The stall limit of writes to a file name (a FIFO, a device), kStallLimit unless a test
+// shortened it.
+std::chrono::milliseconds FileStallLimit();
+void SetFileStallLimit(std::chrono::milliseconds limit);
+
+// The text for an error of a write to a file name: a stall names the time waited, anything else
+// gets the system's text.
+std::string FileWriteErrorText(int error);
+
+// Writes all bytes, retrying short and interrupted writes; a non-blocking descriptor is waited
+// for until the deadline, then ETIMEDOUT. 0 or the error number.
+int WriteAll(int fd, const RepeatedBytes& bytes, WriteDeadline& deadline);
+// The same within the stall limit of files.
 int WriteAll(int fd, std::string_view bytes);
 int WriteAll(int fd, const RepeatedBytes& bytes);
 

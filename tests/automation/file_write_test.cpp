@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -22,6 +23,7 @@
 #include "support/FifoReader.h"
 #include "support/LabelTesting.h"
 #include "support/Process.h"
+#include "support/Watchdog.h"
 #include "windows/LabelPreview.h"
 
 namespace corvantile {
@@ -32,6 +34,7 @@ using testing::Read;
 using testing::ReadFile;
 using testing::TempDir;
 using L = TLabelImage;
+using namespace std::chrono_literals;
 
 std::u16string U(const std::string& utf8) {
   return Utf8ToUtf16(utf8);
@@ -159,6 +162,53 @@ TEST_F(FileWriteTest, FifosAreWrittenInPlace) {
     EXPECT_TRUE(S_ISFIFO(Lstat(fifo.path()).st_mode)) << saver.what;
     EXPECT_EQ(Entries(dir.path()), std::set<std::string>{saver.name}) << saver.what;
   }
+}
+
+// The stall limit of file writes, shortened for one test.
+class StallLimit {
+ public:
+  explicit StallLimit(std::chrono::milliseconds limit) { SetFileStallLimit(limit); }
+  ~StallLimit() { SetFileStallLimit(kStallLimit); }
+  StallLimit(const StallLimit&) = delete;
+  StallLimit& operator=(const StallLimit&) = delete;
+};
+
+// How long a save to a FIFO whose reader stopped may take with a stall limit of 300 ms; past it
+// the watchdog makes the reader go, so a save that does not give up fails instead of hanging.
+constexpr auto kStallBound = 3s;
+
+// The reader is there and takes nothing: the save gives up at the stall limit, says so, and
+// leaves the FIFO.
+TEST_F(FileWriteTest, FifoReaderTakingNothingEndsTheSave) {
+  StallLimit limit(300ms);
+  for (const auto& saver : kSavers) {
+    testing::IdleFifoReader fifo(dir.file(saver.name));
+    testing::Watchdog watchdog(kStallBound, [&] { fifo.closeReader(); });
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Save(saver, fifo.path()),
+              Failed(saver, fifo.path(), "nothing was read from it for 300 ms"))
+        << saver.what;
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, kStallBound) << saver.what;
+    EXPECT_GE(took, 300ms) << saver.what;
+    EXPECT_TRUE(S_ISFIFO(Lstat(fifo.path()).st_mode)) << saver.what;
+    EXPECT_EQ(Entries(dir.path()), std::set<std::string>{saver.name}) << saver.what;
+  }
+}
+
+// A reader that takes a page at a time, a third of the stall limit apart, keeps the save going
+// for as long as it takes: the limit counts from the last byte taken, not from the start.
+TEST_F(FileWriteTest, FifoReaderTakingSlowlyGetsEverything) {
+  StallLimit limit(300ms);
+  const Saver& bitmap = kSavers[1];
+  const std::string expected = Bytes(bitmap);
+  ASSERT_GT(expected.size(), 8u * 4096) << "some ten pages, so the save outlasts the limit";
+  testing::FifoReader fifo(dir.file(bitmap.name), {.pause = 100ms});
+  fifo.start();
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Utf16ToUtf8(Save(bitmap, fifo.path())), "");
+  EXPECT_GT(std::chrono::steady_clock::now() - start, 600ms);
+  EXPECT_TRUE(fifo.finish() == expected) << "the bitmap did not arrive whole";
 }
 
 // A link is followed: the file it names is replaced (keeping its mode), the link stays.
@@ -455,6 +505,33 @@ TEST_F(ScriptFileFaultTest, ReadOnlyFolder) {
     EXPECT_EQ(Entries(fs.dir().path()), (std::set<std::string>{"job.prn", "jobs.log"}));
     std::remove(taken.c_str());
   }
+}
+
+// Scripts and the job log to FIFOs whose readers take nothing: each write gives up at the stall
+// limit; a job whose log stalls still goes out.
+TEST_F(ScriptFileFaultTest, FifoReaderTakingNothing) {
+  StallLimit limit(300ms);
+  for (const char16_t* type : kScriptJobs) {
+    testing::IdleFifoReader fifo(dir.file("job.fifo"));
+    testing::Watchdog watchdog(kStallBound, [&] { fifo.closeReader(); });
+    auto start = std::chrono::steady_clock::now();
+    Print(type, fifo.path());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kStallBound) << Utf16ToUtf8(type);
+    EXPECT_EQ(Read(*label, &L::get_ErrorType), 1) << Utf16ToUtf8(type);
+    EXPECT_EQ(Description(*label), kScriptFailure) << Utf16ToUtf8(type);
+  }
+  testing::IdleFifoReader log(dir.file("jobs.fifo"));
+  testing::Watchdog watchdog(kStallBound, [&] { log.closeReader(); });
+  Log(log.path());
+  std::string taken = dir.file("taken.prn");
+  auto start = std::chrono::steady_clock::now();
+  Print(u"FILE_REWRITE", taken);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kStallBound);
+  EXPECT_EQ(ReadFile(taken), script);
+  EXPECT_EQ(Read(*label, &L::get_ErrorType), 1);
+  EXPECT_EQ(Utf16ToUtf8(Description(*label)),
+            " произошла исключительная ситуация : Cannot write the job log \"" + log.path() +
+                "\": nothing was read from it for 300 ms");
 }
 
 // Long contents are compared by their length and start, so that a failure stays readable.

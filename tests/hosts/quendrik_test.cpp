@@ -1,8 +1,14 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <random>
 
 #include "support/ServerFixture.h"
 
@@ -130,6 +136,74 @@ TEST_F(QuendrikTest, PrintsAndMovesPaperByName) {
   EXPECT_EQ(testing::ReadFile(port),
             "\x0C\x1B"
             "f07");
+}
+
+// A name server that takes every query and answers none, on an address of its own in 127/8 (a
+// resolver's name server has port 53), so that suites running side by side do not meet.
+class SilentNameServer {
+ public:
+  SilentNameServer() {
+    std::random_device random;
+    for (int attempt = 0; attempt < 20 && socket_ < 0; ++attempt) {
+      address_ =
+          "127.53." + std::to_string(random() % 256) + "." + std::to_string(1 + random() % 254);
+      sockaddr_in bound{};
+      bound.sin_family = AF_INET;
+      bound.sin_port = htons(53);
+      inet_pton(AF_INET, address_.c_str(), &bound.sin_addr);
+      int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      if (bind(fd, reinterpret_cast<sockaddr*>(&bound), sizeof bound) == 0) {
+        socket_ = fd;
+      } else {
+        EXPECT_EQ(errno, EADDRINUSE) << address_;
+        close(fd);
+      }
+    }
+    EXPECT_GE(socket_, 0);
+  }
+  ~SilentNameServer() { close(socket_); }
+  const std::string& address() const { return address_; }
+  // The queries that came so far, taken.
+  int queries() {
+    char buffer[512];
+    int n = 0;
+    while (recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT) >= 0)
+      ++n;
+    return n;
+  }
+
+ private:
+  std::string address_;
+  int socket_ = -1;
+};
+
+// The name of a network printer is looked up within the connect time: a silent name server, with
+// three search domains to try, holds the system's lookup for 20 s. quendrik runs in a mount
+// namespace of its own whose resolver configuration names that server.
+TEST_F(QuendrikTest, SilentNameServerEndsTheConnectInTime) {
+  if (geteuid() != 0 || RunCapture({"/usr/bin/unshare", "-m", "/bin/true"}).status != 0)
+    GTEST_SKIP() << "a mount namespace needs root";
+  if (access("/etc/resolv.conf", F_OK) != 0) GTEST_SKIP() << "no /etc/resolv.conf to mount over";
+  SilentNameServer server;
+  std::string conf = dir_.write(
+      "resolv.conf", "nameserver " + server.address() + "\nsearch one.test two.test three.test\n");
+  std::string script = dir_.write("s.qs",
+                                  "EZPrintLabel 1, \"PORT\", 9\n"
+                                  "Print ErrorType\nPrint ErrorDescription\n");
+  setenv("QUENDRIK_PORT_LPT9", "socket://labelprinter", 1);
+  auto start = std::chrono::steady_clock::now();
+  auto r = RunCapture({"/usr/bin/unshare", "-m", "/bin/sh", "-c",
+                       "mount --bind \"$0\" /etc/resolv.conf && exec \"$@\"", conf, QUENDRIK_PATH,
+                       "--library", CORVANTILE_LIBRARY_PATH, script});
+  auto took = std::chrono::steady_clock::now() - start;
+  unsetenv("QUENDRIK_PORT_LPT9");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1\nне удалось открыть порт LPT9. Connection timed out\n");
+  // The 5 s of the connect time and the start of the host, however slow; far less than the 20 s
+  // of the lookup.
+  EXPECT_LT(took, std::chrono::seconds(12));
+  EXPECT_GE(took, std::chrono::seconds(5));
+  EXPECT_GT(server.queries(), 0) << "the lookup did not reach the silent server";
 }
 
 TEST_F(QuendrikTest, KeepGoingReportsEveryFailure) {

@@ -18,6 +18,7 @@
 #include "support/LabelTesting.h"
 #include "support/Process.h"
 #include "support/TcpListener.h"
+#include "support/Watchdog.h"
 
 namespace corvantile {
 namespace {
@@ -459,6 +460,22 @@ class SilentPrinter {
     pollfd c{accepted_, POLLIN, 0};
     return poll(&c, 1, 2000) == 1 && (c.revents & POLLERR) != 0;
   }
+  // Stops listening (from any thread): the connections it has not taken are reset.
+  void hangUp() { shutdown(socket_, SHUT_RDWR); }
+  // Takes the connection of the job and all of it, 4 KB at a time with a pause after each.
+  std::string takeSlowly(std::chrono::milliseconds pause) {
+    std::string data;
+    if (!acceptJob()) return data;
+    char buffer[4096];
+    for (;;) {
+      pollfd c{accepted_, POLLIN, 0};
+      if (poll(&c, 1, 5000) != 1) return data;
+      ssize_t n = recv(accepted_, buffer, sizeof buffer, 0);
+      if (n <= 0) return data;
+      data.append(buffer, static_cast<size_t>(n));
+      std::this_thread::sleep_for(pause);
+    }
+  }
   // Takes the connection of the job, reads a little of it and goes away.
   void takeSomeAndHangUp() {
     ASSERT_TRUE(acceptJob());
@@ -601,6 +618,47 @@ TEST_F(OutputTest, StalledNetworkPrinterGivesUpAtTheDeadline) {
     EXPECT_LT(took, std::chrono::seconds(10)) << printer.device();
     EXPECT_TRUE(printer.connectionWasReset()) << printer.device() << ": the rest must not follow";
   }
+}
+
+// With the port's own rule a job of 270 KB would have 3 days; a printer that takes nothing ends
+// it at the stall limit instead. Past the bound the watchdog resets the connection, so a job that
+// does not give up fails instead of hanging.
+TEST_F(OutputTest, StalledNetworkPrinterEndsALargeJobAtTheStallLimit) {
+  label.Sinks().SetPortTimeouts({.connectMs = 300, .stallMs = 300});
+  constexpr auto kBound = std::chrono::seconds(3);
+  for (bool ipv6 : {false, true}) {
+    SilentPrinter printer(SilentPrinter::Mode::NotReading, ipv6);
+    NetworkPort port("LPT5", printer.device());
+    auto start = std::chrono::steady_clock::now();
+    {
+      testing::Watchdog watchdog(kBound, [&] { printer.hangUp(); });
+      EZPrint(50, Variant(u"PORT"), Variant(int32_t{5}));
+    }
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(ErrorType(), 1) << printer.device();
+    EXPECT_EQ(Description(label), U("не удалось записать данные в порт LPT5. Connection timed out"))
+        << printer.device();
+    EXPECT_LT(took, kBound) << printer.device();
+    EXPECT_TRUE(printer.connectionWasReset()) << printer.device() << ": the rest must not follow";
+  }
+}
+
+// A printer that takes the job slowly, 4 KB every 10 ms, gets all of it though that takes longer
+// than the stall limit: the limit counts from the last byte written or acknowledged.
+TEST_F(OutputTest, SlowNetworkPrinterGetsTheWholeJob) {
+  label.Sinks().SetPortTimeouts({.connectMs = 300, .stallMs = 300});
+  SilentPrinter printer(SilentPrinter::Mode::NotReading, false);
+  NetworkPort port("LPT5", printer.device());
+  std::string taken;
+  std::thread reader([&] { taken = printer.takeSlowly(std::chrono::milliseconds(10)); });
+  auto start = std::chrono::steady_clock::now();
+  EZPrint(50, Variant(u"PORT"), Variant(int32_t{5}));
+  auto took = std::chrono::steady_clock::now() - start;
+  reader.join();
+  EXPECT_EQ(ErrorType(), 0) << Utf16ToUtf8(Description(label));
+  EXPECT_TRUE(taken == BuildEZScript(label.LabelPicture(), 50, label.ThermalPrinter().Options()))
+      << "the job did not arrive whole: " << taken.size() << " bytes";
+  EXPECT_GT(took, std::chrono::milliseconds(600));
 }
 
 TEST_F(OutputTest, NetworkPrinterGoingAwayMidJobIsAWriteFailure) {

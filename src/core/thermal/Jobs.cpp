@@ -6,7 +6,6 @@
 
 #include "core/Codec.h"
 #include "core/Files.h"
-#include "core/SystemError.h"
 #include "core/thermal/CitizenScript.h"
 #include "core/thermal/EZScript.h"
 #include "core/thermal/ThermalPrinter.h"
@@ -79,7 +78,7 @@ bool TThermalPrinter::WriteLogLine(std::string_view line) {
   if (error == 0) error = log.file.close();
   if (error == 0) return true;
   errorInfo_.FailCp1251(Cp(kException) + Cp("Cannot write the job log \"") + options_.LogFile +
-                        "\": " + Cp(corvantile::SystemErrorText(error)));
+                        "\": " + Cp(FileWriteErrorText(error)));
   return false;
 }
 
