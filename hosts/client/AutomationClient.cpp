@@ -99,6 +99,11 @@ HRESULT ServerLibrary::CreateObject(ComPtr<IDispatch>& object, std::string& erro
 std::optional<std::string> ResolveProgId(std::string_view progId, std::string& error,
                                          HRESULT& code) {
   ClassesRoot root;
+  if (!root.error().isEmpty()) {
+    code = REGDB_E_READREGDB;
+    error = root.error().toStdString();
+    return std::nullopt;
+  }
   QString id = QString::fromUtf8(progId.data(), static_cast<qsizetype>(progId.size()));
   auto clsid = root.defaultValue(id + "\\Clsid");
   if (!clsid || !ParseGuid(clsid->toStdString())) {

@@ -18,6 +18,7 @@
 
 #include "adapters/Registry.h"
 #include "client/AutomationClient.h"
+#include "core/Codec.h"
 #include "quendrik/Runner.h"
 
 namespace {
@@ -261,6 +262,20 @@ std::optional<std::string> ReadScript(const std::string& name, std::string& reas
   }
 }
 
+// Why the server's registration failed, as it published it; a server that did not say could not
+// write the file.
+std::string ReasonOf(const ServerLibrary& server, const QString& file) {
+  const corvantile::host::Ole& ole = server.ole();
+  corvantile::ComPtr<IErrorInfo> info;
+  BSTR description = nullptr;
+  std::string reason;
+  if (ole.GetErrorInfo(0, info.put()) == S_OK && SUCCEEDED(info->GetDescription(&description))) {
+    reason = corvantile::Utf16ToUtf8(ole.Text(description));
+    ole.SysFreeString(description);
+  }
+  return reason.empty() ? "cannot write " + file.toStdString() : reason;
+}
+
 int RunScripts(const ServerLibrary& server, const QStringList& scripts, bool keepGoing, bool wait) {
   bool ok = true;
   for (const QString& script : scripts) {
@@ -347,13 +362,18 @@ int main(int argc, char** argv) {
     // Registration names the library installed with this program, never an earlier one.
     library = corvantile::host::LibraryBesideProgram();
   } else if (library.empty()) {
-    auto registered = corvantile::host::ResolveProgId(corvantile::host::kLabelImageProgId, error);
+    HRESULT code = S_OK;
+    auto registered =
+        corvantile::host::ResolveProgId(corvantile::host::kLabelImageProgId, error, code);
     if (registered) {
       library = *registered;
     } else if (action != Action::Run) {
       library = corvantile::host::LibraryBesideProgram();
     } else {
-      std::cerr << "quendrik: " << error << "; run quendrik --register or pass --library\n";
+      std::cerr << "quendrik: " << error
+                << (code == corvantile::host::REGDB_E_READREGDB
+                        ? "\n"
+                        : "; run quendrik --register or pass --library\n");
       return kFailed;
     }
   }
@@ -373,8 +393,8 @@ int main(int argc, char** argv) {
       HRESULT hr = action == Action::Register ? server->Register() : server->Unregister();
       if (FAILED(hr)) {
         std::cerr << "quendrik: " << asked.front().second << " failed (0x" << std::hex
-                  << static_cast<unsigned>(hr) << std::dec << "): cannot write "
-                  << corvantile::ClassesRoot::FilePath().toStdString() << "\n";
+                  << static_cast<unsigned>(hr) << std::dec
+                  << "): " << ReasonOf(*server, corvantile::ClassesRoot::FilePath()) << "\n";
         return kFailed;
       }
       return kSucceeded;
