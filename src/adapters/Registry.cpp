@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -111,6 +112,12 @@ bool IsUtf8(std::string_view s) {
     i += more + 1;
   }
   return true;
+}
+
+// UTF-8 text (checked) as it is: QString::fromUtf8 would drop a byte-order mark at its start.
+QString FromUtf8(std::string_view text) {
+  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+  return decoder(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 int HexDigit(char16_t c) {
@@ -225,7 +232,7 @@ std::vector<Line> Parse(const std::vector<std::string>& raw) {
       hidden = !(trimmed.size() >= 2 && trimmed.ends_with(']') && IsUtf8(trimmed));
       line.kind = hidden ? Line::Kind::BadSection : Line::Kind::Section;
       if (!hidden) {
-        section = SectionPath(Trimmed(QString::fromUtf8(trimmed.substr(1, trimmed.size() - 2))));
+        section = SectionPath(Trimmed(FromUtf8(trimmed.substr(1, trimmed.size() - 2))));
         line.path = section;
       }
     }
@@ -233,7 +240,7 @@ std::vector<Line> Parse(const std::vector<std::string>& raw) {
     if (line.kind != Line::Kind::Nothing || hidden || trimmed.empty() || trimmed[0] == ';' ||
         trimmed[0] == '#' || !IsUtf8(text))
       continue;
-    const QString s = QString::fromUtf8(text);
+    const QString s = FromUtf8(text);
     const qsizetype equals = s.indexOf(u'=');
     if (equals < 0) continue;
     const QString key = KeyPath(Trimmed(QStringView(s).first(equals)));
@@ -380,6 +387,12 @@ bool IsBlankLine(const std::string& line) {
 }
 
 }  // namespace
+
+std::map<QString, QString> ReadClassesRootFile(const QString& path, QString& refused) {
+  LoadedFile file = Load(path);
+  refused = file.refused;
+  return Values(file.lines);
+}
 
 QString ClassesRoot::FilePath() {
   QString configured = qEnvironmentVariable("QUENDRIK_REGISTRY");

@@ -42,6 +42,10 @@
 
 namespace corvantile {
 
+// The readable values of one file by their full key paths ("CLSID/{...}/InprocServer32/Default"),
+// as look-ups see them; refused receives why the file is refused (empty when it is not).
+std::map<QString, QString> ReadClassesRootFile(const QString& path, QString& refused);
+
 class ClassesRoot {
  public:
   ClassesRoot();
