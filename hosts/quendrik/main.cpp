@@ -18,7 +18,6 @@
 
 #include "adapters/Registry.h"
 #include "client/AutomationClient.h"
-#include "core/Codec.h"
 #include "quendrik/Runner.h"
 
 namespace {
@@ -75,7 +74,8 @@ const NameAndText kExitStatus[] = {
     {"0", "the scripts ran without a failed statement, or the action succeeded"},
     {"1",
      "a statement failed, a script could not be read, the server library could not be loaded or "
-     "is not registered, or the classes root could not be written"},
+     "is not registered, or the classes root could not be read or written (nothing is written "
+     "then)"},
     {"2",
      "the command line is wrong: an unknown option, a missing value, two actions at once, an "
      "option that does not go with the action, or nothing to do"},
@@ -262,18 +262,12 @@ std::optional<std::string> ReadScript(const std::string& name, std::string& reas
   }
 }
 
-// Why the server's registration failed, as it published it; a server that did not say could not
-// write the file.
-std::string ReasonOf(const ServerLibrary& server, const QString& file) {
-  const corvantile::host::Ole& ole = server.ole();
-  corvantile::ComPtr<IErrorInfo> info;
-  BSTR description = nullptr;
-  std::string reason;
-  if (ole.GetErrorInfo(0, info.put()) == S_OK && SUCCEEDED(info->GetDescription(&description))) {
-    reason = corvantile::Utf16ToUtf8(ole.Text(description));
-    ole.SysFreeString(description);
-  }
-  return reason.empty() ? "cannot write " + file.toStdString() : reason;
+// Why the server's registration failed, as it said; a server that did not say could not write
+// the file.
+std::string RegistrationFailure(const ServerLibrary& server) {
+  const std::string reason = corvantile::host::PublishedErrorText(server);
+  return reason.empty() ? "cannot write " + corvantile::ClassesRoot::FilePath().toStdString()
+                        : reason;
 }
 
 int RunScripts(const ServerLibrary& server, const QStringList& scripts, bool keepGoing, bool wait) {
@@ -393,8 +387,8 @@ int main(int argc, char** argv) {
       HRESULT hr = action == Action::Register ? server->Register() : server->Unregister();
       if (FAILED(hr)) {
         std::cerr << "quendrik: " << asked.front().second << " failed (0x" << std::hex
-                  << static_cast<unsigned>(hr) << std::dec
-                  << "): " << ReasonOf(*server, corvantile::ClassesRoot::FilePath()) << "\n";
+                  << static_cast<unsigned>(hr) << std::dec << "): " << RegistrationFailure(*server)
+                  << "\n";
         return kFailed;
       }
       return kSucceeded;
