@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -23,6 +24,9 @@ namespace {
 constexpr const char* kFileName = "Morvexant/ClassesRoot.ini";
 constexpr off_t kLargestFile = off_t{4} << 20;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr auto kReadable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                           QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
+constexpr auto kSearchable = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
 
 // The system configuration folders as the base directory rules give them: absolute entries of
 // XDG_CONFIG_DIRS in order, /etc/xdg when there are none.
@@ -386,6 +390,79 @@ bool IsBlankLine(const std::string& line) {
   return Trimmed(text).empty();
 }
 
+// Sets the value of a key path: in the line that holds it (the first spelling, the others go),
+// else after the last key of the last section of its first part, else in a new section.
+void Set(std::vector<std::string>& raw, const QString& path, const QString& value) {
+  const std::vector<Line> lines = Parse(raw);
+  std::vector<size_t> matches;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].kind == Line::Kind::Entry && SameAscii(lines[i].path, path)) matches.push_back(i);
+  if (!matches.empty()) {
+    std::string& line = raw[matches.front()];
+    const bool cr = line.ends_with('\r');
+    line = line.substr(0, line.find('=') + 1) + EscapedValue(value) + (cr ? "\r" : "");
+    for (size_t k = matches.size(); k-- > 1;)
+      raw.erase(raw.begin() + static_cast<ptrdiff_t>(matches[k]));
+    return;
+  }
+  const qsizetype slash = path.indexOf(u'/');
+  const QString section = slash < 0 ? QString() : path.first(slash);
+  const std::string entry =
+      EscapedKey(slash < 0 ? path : path.sliced(slash + 1)) + "=" + EscapedValue(value);
+  ptrdiff_t header = -1;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].kind == Line::Kind::Section && SameAscii(lines[i].path, section))
+      header = static_cast<ptrdiff_t>(i);
+  if (header >= 0) {
+    size_t at = static_cast<size_t>(header) + 1;
+    for (size_t i = at; i < lines.size() && lines[i].header == header; ++i)
+      if (lines[i].kind == Line::Kind::Entry) at = i + 1;
+    const bool cr = raw[static_cast<size_t>(header)].ends_with('\r');
+    raw.insert(raw.begin() + static_cast<ptrdiff_t>(at), entry + (cr ? "\r" : ""));
+    return;
+  }
+  if (!raw.empty() && !IsBlankLine(raw.back())) raw.emplace_back();
+  raw.push_back("[" +
+                (section.isEmpty()                ? std::string("General")
+                 : SameAscii(section, u"general") ? "%" + EscapedKey(section)
+                                                  : EscapedKey(section)) +
+                "]");
+  raw.push_back(entry);
+}
+
+// Removes a key path with its subkeys; a section left with nothing but blank lines goes too.
+void Remove(std::vector<std::string>& raw, const QString& path) {
+  const std::vector<Line> lines = Parse(raw);
+  std::vector<bool> drop(lines.size(), false);
+  std::vector<ptrdiff_t> headers;  // of the sections keys went from
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].kind != Line::Kind::Entry || !IsUnder(lines[i].path, path)) continue;
+    drop[i] = true;
+    headers.push_back(lines[i].header);
+  }
+  for (ptrdiff_t header : headers) {
+    if (header < 0 || drop[static_cast<size_t>(header)]) continue;
+    bool empty = true;
+    size_t i = static_cast<size_t>(header) + 1;
+    for (; i < lines.size() && lines[i].header == header; ++i)
+      if (!drop[i] && !IsBlankLine(raw[i])) empty = false;
+    if (!empty) continue;
+    for (size_t k = static_cast<size_t>(header); k < i; ++k)
+      drop[k] = true;
+  }
+  std::vector<std::string> kept;
+  for (size_t i = 0; i < raw.size(); ++i)
+    if (!drop[i]) kept.push_back(std::move(raw[i]));
+  raw = std::move(kept);
+}
+
+void Apply(std::vector<std::string>& raw, const ClassesRootChange& change) {
+  if (change.value)
+    Set(raw, change.path, *change.value);
+  else
+    Remove(raw, change.path);
+}
+
 }  // namespace
 
 std::map<QString, QString> ReadClassesRootFile(const QString& path, QString& refused) {
@@ -433,54 +510,9 @@ void ClassesRoot::setDefault(const QString& key, const QString& value) {
 }
 
 void ClassesRoot::setValue(const QString& key, const QString& name, const QString& value) {
-  const QString path = PathOf(key + u'/' + name);
-  const std::vector<Line> lines = Parse(lines_);
-  std::vector<size_t> matches;
-  for (size_t i = 0; i < lines.size(); ++i)
-    if (lines[i].kind == Line::Kind::Entry && SameAscii(lines[i].path, path)) matches.push_back(i);
-  if (!matches.empty()) {
-    // The first spelling stays, with the new value; the others go.
-    std::string& line = lines_[matches.front()];
-    const bool cr = line.ends_with('\r');
-    line = line.substr(0, line.find('=') + 1) + EscapedValue(value) + (cr ? "\r" : "");
-    for (size_t k = matches.size(); k-- > 1;)
-      lines_.erase(lines_.begin() + static_cast<ptrdiff_t>(matches[k]));
-    if (files_.empty()) files_.emplace_back();
-    files_.front()[lines[matches.front()].path] = value;
-    for (size_t k = 1; k < matches.size(); ++k)
-      files_.front().erase(lines[matches[k]].path);
-    return;
-  }
-  const qsizetype slash = path.indexOf(u'/');
-  const QString section = slash < 0 ? QString() : path.first(slash);
-  const QString rest = slash < 0 ? path : path.sliced(slash + 1);
-  const std::string entry = EscapedKey(rest) + "=" + EscapedValue(value);
-  // Into the last section of that name, after its last key.
-  ptrdiff_t header = -1;
-  for (size_t i = 0; i < lines.size(); ++i)
-    if (lines[i].kind == Line::Kind::Section && SameAscii(lines[i].path, section))
-      header = static_cast<ptrdiff_t>(i);
-  if (header >= 0) {
-    size_t at = static_cast<size_t>(header) + 1;
-    for (size_t i = at; i < lines.size() && lines[i].header == header; ++i)
-      if (lines[i].kind == Line::Kind::Entry) at = i + 1;
-    const bool cr = lines_[static_cast<size_t>(header)].ends_with('\r');
-    lines_.insert(lines_.begin() + static_cast<ptrdiff_t>(at), entry + (cr ? "\r" : ""));
-    if (files_.empty()) files_.emplace_back();
-    files_
-        .front()[(section.isEmpty() ? QString() : lines[static_cast<size_t>(header)].path + u'/') +
-                 rest] = value;
-    return;
-  }
-  if (!lines_.empty() && !IsBlankLine(lines_.back())) lines_.emplace_back();
-  lines_.push_back("[" +
-                   (section.isEmpty()                ? std::string("General")
-                    : SameAscii(section, u"general") ? "%" + EscapedKey(section)
-                                                     : EscapedKey(section)) +
-                   "]");
-  lines_.push_back(entry);
-  if (files_.empty()) files_.emplace_back();
-  files_.front()[path] = value;
+  changes_.push_back({PathOf(key + u'/' + name), value});
+  Apply(lines_, changes_.back());
+  if (!files_.empty()) files_.front() = Values(lines_);
 }
 
 std::optional<QString> ClassesRoot::defaultValue(const QString& key) const {
@@ -505,33 +537,9 @@ bool ClassesRoot::exists(const QString& key) const {
 }
 
 void ClassesRoot::removeKey(const QString& key) {
-  const QString path = PathOf(key);
-  const std::vector<Line> lines = Parse(lines_);
-  std::vector<bool> drop(lines.size(), false);
-  std::vector<ptrdiff_t> headers;  // of the sections keys went from
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].kind != Line::Kind::Entry || !IsUnder(lines[i].path, path)) continue;
-    drop[i] = true;
-    headers.push_back(lines[i].header);
-  }
-  // A section emptied here goes with its header, unless something else is left in it.
-  for (ptrdiff_t header : headers) {
-    if (header < 0 || drop[static_cast<size_t>(header)]) continue;
-    bool empty = true;
-    size_t i = static_cast<size_t>(header) + 1;
-    for (; i < lines.size() && lines[i].header == header; ++i)
-      if (!drop[i] && !IsBlankLine(lines_[i])) empty = false;
-    if (!empty) continue;
-    for (size_t k = static_cast<size_t>(header); k < i; ++k)
-      drop[k] = true;
-  }
-  std::vector<std::string> kept;
-  for (size_t i = 0; i < lines_.size(); ++i)
-    if (!drop[i]) kept.push_back(std::move(lines_[i]));
-  lines_ = std::move(kept);
-  if (!files_.empty())
-    std::erase_if(files_.front(),
-                  [&path](const auto& entry) { return IsUnder(entry.first, path); });
+  changes_.push_back({PathOf(key), std::nullopt});
+  Apply(lines_, changes_.back());
+  if (!files_.empty()) files_.front() = Values(lines_);
 }
 
 bool ClassesRoot::commit() {
@@ -539,39 +547,63 @@ bool ClassesRoot::commit() {
   const QString file = FilePath();
   const QString folder = QFileInfo(file).absolutePath();
   const bool systemWide = SystemFiles().contains(Normal(file));
-  const bool hadFile = QFileInfo::exists(file);
-  const bool hadFolder = QDir(folder).exists();
+  const bool ours = Normal(file).endsWith(QString("/") + kFileName);
   auto fail = [this, &file](const QString& reason) {
     error_ = "cannot write the classes root " + file + ": " + reason;
     return false;
   };
-  while (!lines_.empty() && IsBlankLine(lines_.back()))
-    lines_.pop_back();
-  if (lines_.empty()) {
-    // Nothing registered: no empty file (nor an empty folder) stays behind, so that removing the
-    // package leaves nothing of it.
-    if (hadFile && unlink(QFile::encodeName(file).constData()) != 0) return fail(Reason(errno));
-    if (Normal(file).endsWith(QString("/") + kFileName)) QDir().rmdir(folder);  // ours, if empty
-    return true;
+  const bool sets = std::any_of(changes_.begin(), changes_.end(),
+                                [](const ClassesRootChange& change) { return change.value; });
+  if (!sets && !QFileInfo::exists(file)) {
+    changes_.clear();
+    return true;  // nothing to remove anything from
   }
+  const bool hadFolder = QDir(folder).exists();
   std::error_code made;
   std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), made);
   if (made) return fail(QString::fromLocal8Bit(made.message()));
-  std::string text;
-  for (const std::string& line : lines_)
-    text += line + '\n';
-  // Whole or not at all: a temporary file beside it, renamed over it once written.
-  QSaveFile out(file);
-  if (!out.open(QIODevice::WriteOnly)) return fail(out.errorString());
-  if (out.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
-    return fail(out.errorString());
-  if (!out.commit()) return fail(out.errorString());
-  // Everyone reads the system-wide file, whatever the umask of the one who wrote it.
-  constexpr auto kReadable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
-                             QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
-  constexpr auto kSearchable = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
-  if (systemWide && !hadFolder) QFile::setPermissions(folder, kReadable | kSearchable);
-  if (systemWide && !hadFile) QFile::setPermissions(file, kReadable);
+  bool removed = false;
+  {
+    // Two writers must not lose each other's changes: under a lock beside it, the file is read
+    // again and the changes made here are applied to what it holds now.
+    QLockFile lock(file + ".lock");
+    if (!lock.tryLock(10000)) return fail("another registration holds " + lock.fileName());
+    LoadedFile current = Load(file);
+    if (!current.refused.isEmpty()) {
+      error_ = current.refused;
+      return false;
+    }
+    const bool hadFile = QFileInfo::exists(file);
+    for (const ClassesRootChange& change : changes_)
+      Apply(current.lines, change);
+    changes_.clear();
+    while (!current.lines.empty() && IsBlankLine(current.lines.back()))
+      current.lines.pop_back();
+    lines_ = std::move(current.lines);
+    files_.front() = Values(lines_);
+    if (lines_.empty()) {
+      // Nothing registered: no empty file (nor an empty folder) stays behind, so that removing
+      // the package leaves nothing of it.
+      if (hadFile && unlink(QFile::encodeName(file).constData()) != 0) return fail(Reason(errno));
+      removed = true;
+    } else {
+      std::string text;
+      for (const std::string& line : lines_)
+        text += line + '\n';
+      // Whole or not at all: a temporary file beside it, renamed over it once written.
+      QSaveFile out(file);
+      if (!out.open(QIODevice::WriteOnly)) return fail(out.errorString());
+      if (out.write(text.data(), static_cast<qint64>(text.size())) !=
+          static_cast<qint64>(text.size()))
+        return fail(out.errorString());
+      if (!out.commit()) return fail(out.errorString());
+      // Everyone reads the system-wide file, whatever the umask of the one who wrote it.
+      if (systemWide && !hadFile) QFile::setPermissions(file, kReadable);
+    }
+  }
+  if (removed && ours) QDir().rmdir(folder);  // if empty
+  if (systemWide && !hadFolder && QDir(folder).exists())
+    QFile::setPermissions(folder, kReadable | kSearchable);
   return true;
 }
 

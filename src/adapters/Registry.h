@@ -46,6 +46,12 @@ namespace corvantile {
 // as look-ups see them; refused receives why the file is refused (empty when it is not).
 std::map<QString, QString> ReadClassesRootFile(const QString& path, QString& refused);
 
+// One change of the file written: a value set, or a key removed with its subkeys.
+struct ClassesRootChange {
+  QString path;
+  std::optional<QString> value;  // nothing: removed
+};
+
 class ClassesRoot {
  public:
   ClassesRoot();
@@ -72,12 +78,14 @@ class ClassesRoot {
   bool exists(const QString& key) const;
   // Removes the key with its values and subkeys from the file written.
   void removeKey(const QString& key);
-  // Writes the file (whole or not at all), creating its folder; a file left with nothing but
-  // blank lines is removed. False, with error(), when it could not be written or was refused.
+  // Writes the changes into the file as it is now (whole or not at all, under a lock), creating
+  // its folder; a file left with nothing but blank lines is removed. False, with error(), when
+  // it could not be written or was refused.
   bool commit();
 
  private:
   std::vector<std::string> lines_;                 // of the file written, as read or changed
+  std::vector<ClassesRootChange> changes_;         // since it was read, for commit to apply again
   std::vector<std::map<QString, QString>> files_;  // the values of each file read, in order
   QString error_;
 };

@@ -226,5 +226,23 @@ TEST_F(ClassesRootCases, ValuesReadBackAsWritten) {
   EXPECT_EQ(testing::ReadFile(file), "; mine\n") << "a comment keeps the file";
 }
 
+// Two writers that read the file before either wrote it lose nothing of each other's changes.
+TEST_F(ClassesRootCases, WritersKeepEachOthersChanges) {
+  ClassesRoot first, second;
+  first.setDefault("One\\Key", "1");
+  second.setDefault("Two\\Key", "2");
+  second.removeKey("Three");
+  ASSERT_TRUE(first.commit());
+  ASSERT_TRUE(second.commit());
+  EXPECT_EQ(second.defaultValue("One\\Key"), "1") << "what commit read under its lock";
+  ClassesRoot root;
+  EXPECT_EQ(root.defaultValue("One\\Key"), "1");
+  EXPECT_EQ(root.defaultValue("Two\\Key"), "2");
+  first.removeKey("One");
+  ASSERT_TRUE(first.commit());
+  EXPECT_EQ(ClassesRoot().defaultValue("Two\\Key"), "2");
+  EXPECT_EQ(testing::ReadFile(registryFile()), "[Two]\nKey\\Default=2\n");
+}
+
 }  // namespace
 }  // namespace corvantile
