@@ -256,6 +256,17 @@ std::vector<Line> Parse(const std::vector<std::string>& raw) {
   return lines;
 }
 
+std::vector<std::string> Lines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < bytes.size();) {
+    size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    lines.emplace_back(bytes.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
 std::map<QString, QString> Values(const std::vector<std::string>& raw) {
   std::map<QString, QString> values;
   for (Line& line : Parse(raw))
@@ -330,12 +341,7 @@ LoadedFile Load(const QString& path) {
       return file;
     }
   }
-  for (size_t start = 0; start < bytes.size();) {
-    size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    file.lines.emplace_back(bytes, start, end - start);
-    start = end + 1;
-  }
+  file.lines = Lines(bytes);
   return file;
 }
 
@@ -362,17 +368,20 @@ std::string EscapedKey(QStringView path) {
 // control characters as \x and four digits (a digit after them is then no part of the escape).
 std::string EscapedValue(const QString& value) {
   const QString text = value.startsWith(u'@') ? u'@' + value : value;
+  // Surrogates too: UTF-8 cannot carry one that stands alone.
+  auto escaped = [](QChar ch) {
+    return ch.unicode() < 0x20 || ch.unicode() == 0x7F || ch.isSurrogate();
+  };
   bool plain =
       text.isEmpty() || (!IsBlank(text.front().unicode()) && !IsBlank(text.back().unicode()));
   for (const QChar ch : text)
-    if (ch.unicode() < 0x20 || ch.unicode() == 0x7F || ch == u'"' || ch == u'\\' || ch == u',')
-      plain = false;
+    if (escaped(ch) || ch == u'"' || ch == u'\\' || ch == u',') plain = false;
   if (plain) return text.toStdString();
   QString quoted = "\"";
   for (const QChar ch : text) {
     if (ch == u'"' || ch == u'\\')
       quoted += u'\\' + QString(ch);
-    else if (ch.unicode() < 0x20 || ch.unicode() == 0x7F)
+    else if (escaped(ch))
       quoted += QString::asprintf("\\x%04X", ch.unicode());
     else
       quoted += ch;
@@ -453,6 +462,9 @@ void Remove(std::vector<std::string>& raw, const QString& path) {
   std::vector<std::string> kept;
   for (size_t i = 0; i < raw.size(); ++i)
     if (!drop[i]) kept.push_back(std::move(raw[i]));
+  // The file's byte-order mark stays at its start, so that the line now first keeps its meaning.
+  if (!raw.empty() && drop[0] && raw[0].starts_with(kByteOrderMark) && !kept.empty())
+    kept[0].insert(0, kByteOrderMark);
   raw = std::move(kept);
 }
 
@@ -463,7 +475,33 @@ void Apply(std::vector<std::string>& raw, const ClassesRootChange& change) {
     Remove(raw, change.path);
 }
 
+// The lines after the changes, without blank lines at the end.
+void Apply(std::vector<std::string>& raw, const std::vector<ClassesRootChange>& changes) {
+  for (const ClassesRootChange& change : changes)
+    Apply(raw, change);
+  while (!raw.empty() && IsBlankLine(raw.back()))
+    raw.pop_back();
+}
+
+std::string Text(const std::vector<std::string>& raw) {
+  std::string text;
+  for (const std::string& line : raw)
+    text += line + '\n';
+  return text;
+}
+
 }  // namespace
+
+std::map<QString, QString> ParseClassesRoot(std::string_view bytes) {
+  return Values(Lines(bytes));
+}
+
+std::string ChangeClassesRoot(std::string_view bytes,
+                              const std::vector<ClassesRootChange>& changes) {
+  std::vector<std::string> raw = Lines(bytes);
+  Apply(raw, changes);
+  return Text(raw);
+}
 
 std::map<QString, QString> ReadClassesRootFile(const QString& path, QString& refused) {
   LoadedFile file = Load(path);
@@ -574,11 +612,8 @@ bool ClassesRoot::commit() {
       return false;
     }
     const bool hadFile = QFileInfo::exists(file);
-    for (const ClassesRootChange& change : changes_)
-      Apply(current.lines, change);
+    Apply(current.lines, changes_);
     changes_.clear();
-    while (!current.lines.empty() && IsBlankLine(current.lines.back()))
-      current.lines.pop_back();
     lines_ = std::move(current.lines);
     files_.front() = Values(lines_);
     if (lines_.empty()) {
@@ -587,9 +622,7 @@ bool ClassesRoot::commit() {
       if (hadFile && unlink(QFile::encodeName(file).constData()) != 0) return fail(Reason(errno));
       removed = true;
     } else {
-      std::string text;
-      for (const std::string& line : lines_)
-        text += line + '\n';
+      const std::string text = Text(lines_);
       // Whole or not at all: a temporary file beside it, renamed over it once written.
       QSaveFile out(file);
       if (!out.open(QIODevice::WriteOnly)) return fail(out.errorString());

@@ -38,6 +38,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvantile {
@@ -51,6 +52,12 @@ struct ClassesRootChange {
   QString path;
   std::optional<QString> value;  // nothing: removed
 };
+
+// The readable values in a file's bytes by their full key paths; and the bytes after changes, as
+// a commit writes them. For tests and the fuzz target; ClassesRoot is the interface.
+std::map<QString, QString> ParseClassesRoot(std::string_view bytes);
+std::string ChangeClassesRoot(std::string_view bytes,
+                              const std::vector<ClassesRootChange>& changes);
 
 class ClassesRoot {
  public:

@@ -198,6 +198,7 @@ TEST_F(ClassesRootCases, ValuesReadBackAsWritten) {
                             "tab\tnew\nline\x7f end1",
                             "Библиотека #b",
                             QString::fromUtf16(u"\U0001F600 beyond"),
+                            QString(QChar(0xD83D)) + "lone half",
                             "trailing\\"};
   testing::TempDir dir;
   const std::string file = dir.write("classes.ini", "; mine\n[Keys]\nOther\\Default=kept\n");
