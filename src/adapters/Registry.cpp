@@ -389,10 +389,6 @@ std::string EscapedValue(const QString& value) {
   return (quoted + u'"').toStdString();
 }
 
-QString PathOf(const QString& key) {
-  return KeyPath(key);
-}
-
 bool IsBlankLine(const std::string& line) {
   std::string_view text = line;
   if (text.ends_with('\r')) text.remove_suffix(1);
@@ -548,7 +544,7 @@ void ClassesRoot::setDefault(const QString& key, const QString& value) {
 }
 
 void ClassesRoot::setValue(const QString& key, const QString& name, const QString& value) {
-  changes_.push_back({PathOf(key + u'/' + name), value});
+  changes_.push_back({KeyPath(key + u'/' + name), value});
   Apply(lines_, changes_.back());
   if (!files_.empty()) files_.front() = Values(lines_);
 }
@@ -559,7 +555,7 @@ std::optional<QString> ClassesRoot::defaultValue(const QString& key) const {
 
 std::optional<QString> ClassesRoot::value(const QString& key, const QString& name) const {
   if (!error_.isEmpty()) return std::nullopt;
-  const QString path = PathOf(key + u'/' + name);
+  const QString path = KeyPath(key + u'/' + name);
   for (const auto& file : files_)
     if (const QString* found = Lookup(file, path)) return *found;
   return std::nullopt;
@@ -567,7 +563,7 @@ std::optional<QString> ClassesRoot::value(const QString& key, const QString& nam
 
 bool ClassesRoot::exists(const QString& key) const {
   if (!error_.isEmpty()) return false;
-  const QString path = PathOf(key);
+  const QString path = KeyPath(key);
   for (const auto& file : files_)
     for (const auto& entry : file)
       if (IsUnder(entry.first, path)) return true;
@@ -575,7 +571,7 @@ bool ClassesRoot::exists(const QString& key) const {
 }
 
 void ClassesRoot::removeKey(const QString& key) {
-  changes_.push_back({PathOf(key), std::nullopt});
+  changes_.push_back({KeyPath(key), std::nullopt});
   Apply(lines_, changes_.back());
   if (!files_.empty()) files_.front() = Values(lines_);
 }
