@@ -84,7 +84,8 @@ const NameAndText kExitStatus[] = {
 const NameAndText kEnvironment[] = {
     {"QUENDRIK_REGISTRY",
      "the user's classes-root file, read first and written by --register "
-     "(default ~/.config/Morvexant/ClassesRoot.ini)"},
+     "(default ~/.config/Morvexant/ClassesRoot.ini); registering keeps its comments and the lines "
+     "it does not understand, and a classes-root file that is not a regular file is refused"},
     {"XDG_CONFIG_DIRS",
      "folders whose Morvexant/ClassesRoot.ini are read after the user's, in order; --system "
      "writes the one in the first folder (default /etc/xdg)"},
