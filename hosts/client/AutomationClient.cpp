@@ -1,3 +1,5 @@
+#include "AutomationClient.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -84,21 +86,31 @@ HRESULT ServerLibrary::CreateObject(ComPtr<IDispatch>& object, std::string& erro
   }
   hr = factory->CreateInstance(nullptr, IID_IDispatch, object.putVoid());
   if (FAILED(hr)) {
-    ComPtr<IErrorInfo> info;
-    BSTR description = nullptr;
-    if (ole_.GetErrorInfo(0, info.put()) == S_OK && SUCCEEDED(info->GetDescription(&description))) {
-      error = Utf16ToUtf8(ole_.Text(description));
-      ole_.SysFreeString(description);
-    } else {
-      error = "the object could not be created";
-    }
+    error = PublishedErrorText(*this);
+    if (error.empty()) error = "the object could not be created";
   }
   return hr;
+}
+
+std::string PublishedErrorText(const ServerLibrary& server) {
+  const Ole& ole = server.ole();
+  ComPtr<IErrorInfo> info;
+  BSTR description = nullptr;
+  if (ole.GetErrorInfo(0, info.put()) != S_OK || FAILED(info->GetDescription(&description)))
+    return {};
+  std::string text = Utf16ToUtf8(ole.Text(description));
+  ole.SysFreeString(description);
+  return text;
 }
 
 std::optional<std::string> ResolveProgId(std::string_view progId, std::string& error,
                                          HRESULT& code) {
   ClassesRoot root;
+  if (!root.error().isEmpty()) {
+    code = REGDB_E_READREGDB;
+    error = root.error().toStdString();
+    return std::nullopt;
+  }
   QString id = QString::fromUtf8(progId.data(), static_cast<qsizetype>(progId.size()));
   auto clsid = root.defaultValue(id + "\\Clsid");
   if (!clsid || !ParseGuid(clsid->toStdString())) {

@@ -9,6 +9,10 @@ namespace corvantile::host {
 // the one wording of the C++ client and quendrik.
 std::string InvokeFailureText(HRESULT hr, uint32_t argument);
 
+// The description of the error information the library published for the thread's last failed
+// call (registration and creation publish their reasons); empty when there is none.
+std::string PublishedErrorText(const ServerLibrary& server);
+
 // What a host that found no registration tells its user to do.
 inline constexpr const char* kRegisterHint =
     "run quendrik --register (or install the libcorvantile1 package)";

@@ -240,7 +240,9 @@ Object Object::Create(std::string_view progId) {
   std::string error;
   HRESULT code = S_OK;
   std::optional<std::string> path = ResolveProgId(progId, error, code);
-  if (!path) throw Error(code, {}, error + "; " + kRegisterHint);
+  // Registering again does not mend a classes root that cannot be read.
+  if (!path)
+    throw Error(code, {}, code == REGDB_E_READREGDB ? error : error + "; " + kRegisterHint);
   return CreateFromLibrary(*path);
 }
 

@@ -1,6 +1,7 @@
 #include "quendrik/Script.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/Codec.h"
@@ -22,8 +23,24 @@ bool SameWord(std::u16string_view a, std::u16string_view b) {
   return UpperAscii(a) == UpperAscii(b);
 }
 
+// Script text in a message, in quotes: control characters as \xHH (C1 ones as \uHHHH) and a
+// backslash doubled, so that a message never carries them raw to a terminal or a log, nor a NUL
+// that would cut it short.
 std::string Quote(std::u16string_view text) {
-  return "'" + Utf16ToUtf8(text.substr(0, 20)) + (text.size() > 20 ? "...'" : "'");
+  std::u16string shown;
+  for (char16_t c : text.substr(0, 20)) {
+    const bool c0 = c < 0x20 || c == 0x7F, c1 = c >= 0x80 && c <= 0x9F;
+    if (c == u'\\') {
+      shown += u"\\\\";
+    } else if (c0 || c1) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, c0 ? "\\x%02X" : "\\u%04X", static_cast<unsigned>(c));
+      shown += Utf8ToUtf16(escape);
+    } else {
+      shown += c;
+    }
+  }
+  return "'" + Utf16ToUtf8(shown) + (text.size() > 20 ? "...'" : "'");
 }
 
 class Parser {

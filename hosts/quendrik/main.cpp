@@ -74,7 +74,8 @@ const NameAndText kExitStatus[] = {
     {"0", "the scripts ran without a failed statement, or the action succeeded"},
     {"1",
      "a statement failed, a script could not be read, the server library could not be loaded or "
-     "is not registered, or the classes root could not be written"},
+     "is not registered, or the classes root could not be read or written (nothing is written "
+     "then)"},
     {"2",
      "the command line is wrong: an unknown option, a missing value, two actions at once, an "
      "option that does not go with the action, or nothing to do"},
@@ -83,7 +84,8 @@ const NameAndText kExitStatus[] = {
 const NameAndText kEnvironment[] = {
     {"QUENDRIK_REGISTRY",
      "the user's classes-root file, read first and written by --register "
-     "(default ~/.config/Morvexant/ClassesRoot.ini)"},
+     "(default ~/.config/Morvexant/ClassesRoot.ini); registering keeps its comments and the lines "
+     "it does not understand, and a classes-root file that is not a regular file is refused"},
     {"XDG_CONFIG_DIRS",
      "folders whose Morvexant/ClassesRoot.ini are read after the user's, in order; --system "
      "writes the one in the first folder (default /etc/xdg)"},
@@ -261,6 +263,14 @@ std::optional<std::string> ReadScript(const std::string& name, std::string& reas
   }
 }
 
+// Why the server's registration failed, as it said; a server that did not say could not write
+// the file.
+std::string RegistrationFailure(const ServerLibrary& server) {
+  const std::string reason = corvantile::host::PublishedErrorText(server);
+  return reason.empty() ? "cannot write " + corvantile::ClassesRoot::FilePath().toStdString()
+                        : reason;
+}
+
 int RunScripts(const ServerLibrary& server, const QStringList& scripts, bool keepGoing, bool wait) {
   bool ok = true;
   for (const QString& script : scripts) {
@@ -347,13 +357,18 @@ int main(int argc, char** argv) {
     // Registration names the library installed with this program, never an earlier one.
     library = corvantile::host::LibraryBesideProgram();
   } else if (library.empty()) {
-    auto registered = corvantile::host::ResolveProgId(corvantile::host::kLabelImageProgId, error);
+    HRESULT code = S_OK;
+    auto registered =
+        corvantile::host::ResolveProgId(corvantile::host::kLabelImageProgId, error, code);
     if (registered) {
       library = *registered;
     } else if (action != Action::Run) {
       library = corvantile::host::LibraryBesideProgram();
     } else {
-      std::cerr << "quendrik: " << error << "; run quendrik --register or pass --library\n";
+      std::cerr << "quendrik: " << error
+                << (code == corvantile::host::REGDB_E_READREGDB
+                        ? "\n"
+                        : "; run quendrik --register or pass --library\n");
       return kFailed;
     }
   }
@@ -373,8 +388,8 @@ int main(int argc, char** argv) {
       HRESULT hr = action == Action::Register ? server->Register() : server->Unregister();
       if (FAILED(hr)) {
         std::cerr << "quendrik: " << asked.front().second << " failed (0x" << std::hex
-                  << static_cast<unsigned>(hr) << std::dec << "): cannot write "
-                  << corvantile::ClassesRoot::FilePath().toStdString() << "\n";
+                  << static_cast<unsigned>(hr) << std::dec << "): " << RegistrationFailure(*server)
+                  << "\n";
         return kFailed;
       }
       return kSucceeded;

@@ -47,9 +47,10 @@ int main(int argc, char** argv) {
   setenv("QUENDRIK_REGISTRY", root.toLocal8Bit().constData(), 1);
   const HRESULT hr = registering ? server->Register() : server->Unregister();
   if (FAILED(hr)) {
+    const std::string reason = corvantile::host::PublishedErrorText(*server);
     std::cerr << "register-server: " << action << " failed (0x" << std::hex
-              << static_cast<unsigned>(hr) << std::dec << "): cannot write " << root.toStdString()
-              << "\n";
+              << static_cast<unsigned>(hr) << std::dec
+              << "): " << (reason.empty() ? "cannot write " + root.toStdString() : reason) << "\n";
     return kFailed;
   }
   return kSucceeded;

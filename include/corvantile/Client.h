@@ -44,6 +44,7 @@ inline constexpr const char* kLabelImageProgId = "Corvantile.LabelImage";
 // case), and a class it holds without an in-process server.
 inline constexpr HRESULT CO_E_CLASSSTRING = MakeHresult(0x800401F3u);
 inline constexpr HRESULT REGDB_E_CLASSNOTREG = MakeHresult(0x80040154u);
+inline constexpr HRESULT REGDB_E_READREGDB = MakeHresult(0x80040150u);
 
 // The value-type functions of the loaded library; strings and variants it hands out are freed
 // through the same library.
@@ -122,8 +123,8 @@ class CORVANTILE_CLIENT_API ServerLibrary {
 };
 
 // The library registered for a ProgID (any case), from ProgID\Clsid and
-// CLSID\{...}\InprocServer32; otherwise nothing, the reason, and in code CO_E_CLASSSTRING or
-// REGDB_E_CLASSNOTREG.
+// CLSID\{...}\InprocServer32; otherwise nothing, the reason, and in code CO_E_CLASSSTRING,
+// REGDB_E_CLASSNOTREG, or REGDB_E_READREGDB when a file of the classes root is refused.
 CORVANTILE_CLIENT_API std::optional<std::string> ResolveProgId(std::string_view progId,
                                                                std::string& error, HRESULT& code);
 CORVANTILE_CLIENT_API std::optional<std::string> ResolveProgId(std::string_view progId,
@@ -207,7 +208,8 @@ class CORVANTILE_CLIENT_API Object {
  public:
   // A new object of the class registered for the ProgID (any case), its server found through
   // the classes root; CO_E_CLASSSTRING when the ProgID is not registered, REGDB_E_CLASSNOTREG
-  // when its class has no server registered, with how to register in the message.
+  // when its class has no server registered, with how to register in the message;
+  // REGDB_E_READREGDB when a file of the classes root is refused, naming it.
   static Object Create(std::string_view progId = kLabelImageProgId);
   // A new LabelImage of the server library at path, without the classes root.
   static Object CreateFromLibrary(const std::string& path);

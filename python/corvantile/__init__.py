@@ -406,6 +406,15 @@ class CDispatch:
                 e.dwHelpContext, e.scode)
 
 
+def _registered(key):
+    """A default value of the classes root; a file of it that is refused fails the creation, as
+    registering again would not mend it."""
+    try:
+        return _registry.default_value(key)
+    except _registry.Refused as refused:
+        raise _failure(_ole.REGDB_E_READREGDB, str(refused)) from None
+
+
 def Dispatch(progid, library=None):  # noqa: N802 - named as in pywin32
     """A new object of the class registered as progid ("Corvantile.LabelImage" in any case, or
     "{CLSID}"), served by the registered library or by library=PATH."""
@@ -415,7 +424,7 @@ def Dispatch(progid, library=None):  # noqa: N802 - named as in pywin32
     if progid.startswith("{"):
         clsid_text = progid
     else:
-        clsid_text = _registry.default_value(progid + "\\Clsid")
+        clsid_text = _registered(progid + "\\Clsid")
         if clsid_text is not None and _ole.GUID.parse(clsid_text) is None:
             clsid_text = None  # not a class id: as good as no registration
     if clsid_text is None and labelimage and library is None:
@@ -427,7 +436,7 @@ def Dispatch(progid, library=None):  # noqa: N802 - named as in pywin32
         raise _failure(_ole.CO_E_CLASSSTRING, "class %s is not registered (%s); %s"
                        % (progid, ", ".join(_registry.search_files()), _REGISTER_HINT))
     if library is None:
-        library = _registry.default_value("CLSID\\" + clsid_text.strip() + "\\InprocServer32")
+        library = _registered("CLSID\\" + clsid_text.strip() + "\\InprocServer32")
     if not library and clsid_text.strip().upper() == _ole.CLSID_LABELIMAGE_TEXT:
         library = _registry.installed_library()
     if not library:

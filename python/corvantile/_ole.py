@@ -26,6 +26,7 @@ E_UNEXPECTED = hresult(0x8000FFFF)
 E_INVALIDARG = hresult(0x80070057)
 CLASS_E_CLASSNOTAVAILABLE = hresult(0x80040111)
 REGDB_E_CLASSNOTREG = hresult(0x80040154)
+REGDB_E_READREGDB = hresult(0x80040150)
 CO_E_CLASSSTRING = hresult(0x800401F3)
 RPC_E_WRONG_THREAD = hresult(0x8001010E)
 ERROR_MOD_NOT_FOUND = hresult(0x8007007E)
@@ -53,6 +54,7 @@ _MESSAGES = {
     E_INVALIDARG: "The parameter is incorrect.",
     CLASS_E_CLASSNOTAVAILABLE: "ClassFactory cannot supply requested class",
     REGDB_E_CLASSNOTREG: "Class not registered",
+    REGDB_E_READREGDB: "Could not read key from registry",
     CO_E_CLASSSTRING: "Invalid class string",
     RPC_E_WRONG_THREAD:
         "The application called an interface that was marshalled for a different thread.",

@@ -1,14 +1,14 @@
-"""The classes root as the library writes it: QSettings INI files with the registry's key paths.
+"""The classes root as the library writes it: INI files in QSettings' layout with the registry's
+key paths.
 
 The user's file (QUENDRIK_REGISTRY, or Morvexant/ClassesRoot.ini in the user's configuration
 folder) is read first, then the same file in each folder of XDG_CONFIG_DIRS; a value comes from
-the first file that holds it. Key paths are read in any case, as the platform's registry does: in
-each file the spelling asked for, else the least spelling (by code point) equal to it ignoring
-case, the rule of the library's own reader.
+the first file that holds it. Every line is read by the rules of the library's own reader
+(src/adapters/Registry.h); both pass the cases of tests/data/classes_root_cases.json.
 """
 
 import os
-import re
+import stat
 import sysconfig
 
 _FILE = os.path.join("Morvexant", "ClassesRoot.ini")
@@ -37,76 +37,109 @@ def search_files():
     return files
 
 
-def _unescape_key(text):
-    # QSettings writes '/' as '\' and other characters outside [A-Za-z0-9_.-] as %XX or %UXXXX.
+class Refused(Exception):
+    """A file of the classes root that exists and cannot be read; the text names it."""
+
+
+_LARGEST = 4 << 20
+_BOM = b"\xef\xbb\xbf"
+_BLANKS = " \t"
+
+
+def _lower_ascii(text):
+    # Only ASCII letters are folded, as the library does.
+    return text.translate(_ASCII_LOWER)
+
+
+_ASCII_LOWER = {c: c + 32 for c in range(ord("A"), ord("Z") + 1)}
+
+
+def _hex(text, at, count):
+    digits = text[at:at + count]
+    if len(digits) == count and all(c in "0123456789abcdefABCDEF" for c in digits):
+        return int(digits, 16)
+    return None
+
+
+def _key_path(text):
+    """A key or section name as written, as a path: parts joined by '/', empty parts dropped.
+    '\\' separates parts too; %XX and %UXXXX stand for a character."""
     out = []
     i = 0
     while i < len(text):
         c = text[i]
-        if c == "\\":
-            out.append("/")
-        elif c == "%" and text[i + 1 : i + 2] == "U" and _is_hex(text[i + 2 : i + 6], 4):
-            out.append(chr(int(text[i + 2 : i + 6], 16)))
-            i += 5
-        elif c == "%" and _is_hex(text[i + 1 : i + 3], 2):
-            out.append(chr(int(text[i + 1 : i + 3], 16)))
-            i += 2
-        else:
-            out.append(c)
+        code = _hex(text, i + 2, 4) if c == "%" and text[i + 1:i + 2] == "U" else None
+        if code is not None:
+            out.append(chr(code))
+            i += 6
+            continue
+        code = _hex(text, i + 1, 2) if c == "%" else None
+        if code is not None:
+            out.append(chr(code))
+            i += 3
+            continue
+        out.append("/" if c == "\\" else c)
         i += 1
     return "/".join(part for part in "".join(out).split("/") if part)
 
 
-def _is_hex(text, length):
-    return len(text) == length and all(c in "0123456789abcdefABCDEF" for c in text)
+def _section_path(name):
+    if _lower_ascii(name) == "general":
+        return ""
+    if _lower_ascii(name) == "%general":
+        return "General"
+    return _key_path(name)
 
 
 _ESCAPES = {"a": "\a", "b": "\b", "f": "\f", "n": "\n", "r": "\r", "t": "\t", "v": "\v"}
+_HEX = "0123456789abcdefABCDEF"
+_OCTAL = "01234567"
 
 
-def _unescape_value(raw):
-    """A value as QSettings reads it back: a string, or None for a list or a typed value."""
-    items = []
-    current = []
+def _value(raw):
+    """A value as written (blanks around it already gone), or None when it is no string: a list
+    (',' outside quotes), a typed value ('@' but not '@@' first), an unfinished escape or an open
+    quote."""
+    out = []
     quoted = False
-    pending_space = ""  # blanks outside quotes count only when more text follows
     i = 0
     while i < len(raw):
         c = raw[i]
         i += 1
-        if c == "\\" and i < len(raw):
+        if c == '"':
+            quoted = not quoted
+        elif c == "," and not quoted:
+            return None
+        elif c != "\\":
+            out.append(c)
+        elif i == len(raw):
+            return None
+        else:
             e = raw[i]
             i += 1
             if e == "x":
-                digits = re.match(r"[0-9a-fA-F]*", raw[i:]).group(0)
-                i += len(digits)
-                current.append(pending_space + (chr(int(digits, 16)) if digits else ""))
-            elif e in "01234567":
-                digits = re.match(r"[0-7]*", raw[i - 1 :]).group(0)
-                i += len(digits) - 1
-                current.append(pending_space + chr(int(digits, 8)))
+                digits = 0
+                code = 0
+                while digits < 4 and i < len(raw) and raw[i] in _HEX:
+                    code = code * 16 + int(raw[i], 16)
+                    i += 1
+                    digits += 1
+                if digits == 0:
+                    return None
+                out.append(chr(code))
+            elif e in _OCTAL:
+                code = int(e)
+                digits = 1
+                while digits < 3 and i < len(raw) and raw[i] in _OCTAL:
+                    code = code * 8 + int(raw[i])
+                    i += 1
+                    digits += 1
+                out.append(chr(code))
             else:
-                current.append(pending_space + _ESCAPES.get(e, e))
-            pending_space = ""
-        elif c == '"':
-            current.append(pending_space)
-            pending_space = ""
-            quoted = not quoted
-        elif quoted:
-            current.append(c)
-        elif c == ",":
-            items.append("".join(current))
-            current, pending_space = [], ""
-        elif c in " \t":
-            if current:
-                pending_space += c
-        else:
-            current.append(pending_space + c)
-            pending_space = ""
-    items.append("".join(current))
-    if len(items) != 1:
+                out.append(_ESCAPES.get(e, e))
+    if quoted:
         return None
-    value = items[0]
+    value = "".join(out)
     if value.startswith("@@"):
         return value[1:]
     if value.startswith("@"):
@@ -114,50 +147,105 @@ def _unescape_value(raw):
     return value
 
 
-def read_file(path):
-    """Every value of one INI file by its full key path ("CLSID/{...}/InprocServer32/Default")."""
+def _utf8(data):
     try:
-        with open(path, encoding="utf-8", errors="replace") as f:
-            lines = f.read().splitlines()
-    except OSError:
-        return {}
+        return data.decode("utf-8")
+    except UnicodeDecodeError:
+        return None
+
+
+def parse(data):
+    """Every readable value of a file's bytes by its full key path, the last of a key counting."""
+    if data.startswith(_BOM):
+        data = data[len(_BOM):]
     values = {}
     section = ""
-    for line in lines:
-        line = line.strip()
-        if not line or line[0] in ";#":
+    hidden = False
+    lines = data.split(b"\n")
+    if lines and lines[-1] == b"":
+        lines.pop()
+    for raw in lines:
+        if raw.endswith(b"\r"):
+            raw = raw[:-1]
+        trimmed = raw.strip(b" \t")
+        if trimmed.startswith(b"["):
+            # A header that is not whole hides the keys up to the next one.
+            text = _utf8(trimmed)
+            hidden = not (len(trimmed) >= 2 and trimmed.endswith(b"]") and text is not None)
+            if not hidden:
+                section = _section_path(text[1:-1].strip(_BLANKS))
             continue
-        if line.startswith("[") and line.endswith("]"):
-            name = line[1:-1]
-            # [General] holds the keys of the root; a section of that name is written %General.
-            section = {"General": "", "%General": "General"}.get(name, None)
-            if section is None:
-                section = _unescape_key(name)
+        if hidden or not trimmed or trimmed[:1] in (b";", b"#"):
             continue
-        key, sep, raw = line.partition("=")
+        text = _utf8(raw)
+        if text is None:
+            continue
+        key, sep, rest = text.partition("=")
         if not sep:
             continue
-        key = _unescape_key(key.strip())
-        value = _unescape_value(raw.strip())
-        if key and value is not None:
+        key = _key_path(key.strip(_BLANKS))
+        if not key:
+            continue
+        value = _value(rest.strip(_BLANKS))
+        if value is not None:
             values[section + "/" + key if section else key] = value
     return values
 
 
+def read_file(path):
+    """Every value of one file by its full key path ("CLSID/{...}/InprocServer32/Default"); none
+    for a file that does not exist. Refused for one that is not a regular file, cannot be read
+    or is larger than 4 MiB."""
+    try:
+        # Without O_NONBLOCK, opening a FIFO would wait for a writer.
+        fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_CLOEXEC)
+    except (FileNotFoundError, NotADirectoryError):
+        return {}
+    except OSError as e:
+        raise Refused("cannot read the classes root %s: %s" % (path, os.strerror(e.errno))) from None
+    try:
+        if not stat.S_ISREG(os.fstat(fd).st_mode):
+            raise Refused("the classes root %s is not a regular file" % path)
+        chunks = []
+        size = 0
+        while size <= _LARGEST:
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                break
+            chunks.append(chunk)
+            size += len(chunk)
+        data = b"".join(chunks)
+    except OSError as e:
+        raise Refused("cannot read the classes root %s: %s" % (path, os.strerror(e.errno))) from None
+    finally:
+        os.close(fd)
+    if len(data) > _LARGEST:
+        raise Refused("the classes root %s is larger than 4 MiB" % path)
+    return parse(data)
+
+
+def _code_units(text):
+    return text.encode("utf-16-be", "surrogatepass")
+
+
 def _lookup(values, path):
+    """The spelling asked for, else the least spelling (by UTF-16 code unit) equal to it but for
+    the case of ASCII letters."""
     value = values.get(path)
     if value is not None:
         return value
-    folded = path.lower()
-    spellings = [key for key in values if key.lower() == folded]
-    return values[min(spellings)] if spellings else None
+    folded = _lower_ascii(path)
+    spellings = [key for key in values if _lower_ascii(key) == folded]
+    return values[min(spellings, key=_code_units)] if spellings else None
 
 
 def default_value(key):
-    """The default value of a key ("CLSID\\{...}\\InprocServer32"), from the first file with it."""
-    path = "/".join(part for part in key.replace("\\", "/").split("/") if part) + "/Default"
-    for name in search_files():
-        value = _lookup(read_file(name), path)
+    """The default value of a key ("CLSID\\{...}\\InprocServer32"), from the first file with it;
+    Refused when a file of the classes root is."""
+    path = _key_path(key + "/Default")
+    files = [read_file(name) for name in search_files()]  # every file, so a refusal always counts
+    for values in files:
+        value = _lookup(values, path)
         if value is not None:
             return value
     return None

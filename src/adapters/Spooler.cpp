@@ -2,6 +2,8 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -31,8 +33,11 @@ int GiveUp(http_t* http, void* silent) {
 // connection waits for an answer as long as it takes.
 class SchedulerConnection {
  public:
-  // False when the scheduler cannot be reached within the connect time-out.
-  bool open();
+  // False when the scheduler cannot be reached within connectMs. Each answer is waited for the
+  // answer time-out.
+  bool open(int connectMs = timeouts.connectMs);
+  // Each answer from now on is waited for ms at most; once one is given up, the next gets none.
+  void answerWithin(double ms) { httpSetTimeout(http_.get(), ms / 1000.0, GiveUp, &silent_); }
   http_t* get() const { return http_.get(); }
   // True once a wait for the scheduler was given up.
   bool silent() const { return silent_; }
@@ -52,15 +57,15 @@ void SetSpoolerTimeouts(const SpoolerTimeouts& value) {
   timeouts = value;
 }
 
-bool SchedulerConnection::open() {
+bool SchedulerConnection::open(int connectMs) {
   // libcups keeps the server of its first call; look at the environment again each time.
   cupsSetServer(nullptr);
   server_ = cupsServer();
   silent_ = false;
   http_.reset(httpConnect2(server_.c_str(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                           timeouts.connectMs, nullptr));
+                           connectMs, nullptr));
   if (http_ == nullptr) return false;
-  httpSetTimeout(http_.get(), timeouts.answerMs / 1000.0, GiveUp, &silent_);
+  answerWithin(timeouts.answerMs);
   return true;
 }
 
@@ -74,15 +79,21 @@ std::string SchedulerConnection::error() const {
   return text;
 }
 
-std::vector<std::string> InstalledPrinters() {
+std::optional<std::vector<std::string>> InstalledPrinters() {
+  using Clock = std::chrono::steady_clock;
+  const auto started = Clock::now();
   SchedulerConnection scheduler;
-  if (!scheduler.open()) return {};
+  if (!scheduler.open(std::min(timeouts.connectMs, timeouts.listMs))) return std::nullopt;
+  // The list may take more than one request: they share what the connection left of the wait.
+  const auto spent =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+  scheduler.answerWithin(std::max<double>(1, static_cast<double>(timeouts.listMs - spent)));
   cups_dest_t* dests = nullptr;
   int count = cupsGetDests2(scheduler.get(), &dests);
   auto release = [count](cups_dest_t* d) { cupsFreeDests(count, d); };
   std::unique_ptr<cups_dest_t, decltype(release)> owner(dests, release);
+  if (scheduler.silent()) return std::nullopt;  // a list it did not finish is no list
   std::vector<std::string> names;
-  if (scheduler.silent()) return names;  // a list it did not finish is no list
   for (int i = 0; i < count; ++i)
     if (dests[i].instance == nullptr) names.emplace_back(dests[i].name);
   return names;

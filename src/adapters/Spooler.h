@@ -1,9 +1,9 @@
 // The system's printers through CUPS: the list of installed printers and raw jobs. The server
-// is the one the usual environment names (CUPS_SERVER, client.conf) at the time of the call; a
-// server that cannot be reached, or does not answer in time, lists no printers.
+// is the one the usual environment names (CUPS_SERVER, client.conf) at the time of the call.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,15 +15,20 @@ namespace corvantile {
 class SchedulerConnection;
 
 // How long a call waits for the scheduler: to connect, and for each answer or each chance to
-// send more of a job. A scheduler silent for longer is given up, as one that cannot be reached.
+// send more of a job. The list of printers, which every new label object asks for, gets listMs
+// in all for connecting and answering (libcups adds a second of its own to each of the two
+// requests it makes, waiting for an early answer). A scheduler silent for longer is given up, as
+// one that cannot be reached.
 struct SpoolerTimeouts {
   int connectMs = 10000;
   int answerMs = 30000;
+  int listMs = 2000;
 };
 // Only tests shorten them; they hold for every later call of the process.
 void SetSpoolerTimeouts(const SpoolerTimeouts& timeouts);
 
-std::vector<std::string> InstalledPrinters();
+// The installed printers; nothing when the scheduler cannot be reached or does not answer in time.
+std::optional<std::vector<std::string>> InstalledPrinters();
 
 // One raw job: the bytes reach the printer unchanged, without filters.
 class RawPrinter {

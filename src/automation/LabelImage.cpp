@@ -4,9 +4,11 @@
 
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "adapters/Spooler.h"
 #include "automation/ErrorInfo.h"
@@ -77,8 +79,7 @@ TLabelImage::TLabelImage() {
   thermalPrinter_ = std::make_unique<TThermalPrinter>(errorInfo_, sinks_);
   picture_ = Picture();
   errorInfo_.Clear();
-  if (!InstalledPrinters().empty())
-    pagePrinter_ = std::make_unique<TWinPrinter>(errorInfo_, [] { ShowAbout(); });
+  FindPagePrinter();
   errorInfo_.Clear();
   BeginLabelWork(30, 20);
   if (pagePrinter_ == nullptr) {
@@ -91,6 +92,18 @@ TLabelImage::~TLabelImage() {
   picture_ = Picture();
   thermalPrinter_.reset();
   pagePrinter_.reset();
+}
+
+void TLabelImage::FindPagePrinter() {
+  const std::optional<std::vector<std::string>> printers = InstalledPrinters();
+  printersListed_ = printers.has_value();
+  if (printers && !printers->empty())
+    pagePrinter_ = std::make_unique<TWinPrinter>(errorInfo_, [] { ShowAbout(); });
+}
+
+TWinPrinter* TLabelImage::PagePrinterInUse() {
+  if (pagePrinter_ == nullptr && !printersListed_) FindPagePrinter();
+  return pagePrinter_.get();
 }
 
 void TLabelImage::BeginLabelWork(int32_t Width, int32_t Height) {
@@ -360,7 +373,7 @@ HRESULT TLabelImage::DoFormFeed(const VARIANT& DestinationType, const VARIANT& D
 template <class Work>
 HRESULT TLabelImage::OnPagePrinter(bool clears, Work&& work) {
   return Run(errorInfo_, clears, [&] {
-    if (pagePrinter_ != nullptr) work(*pagePrinter_);
+    if (TWinPrinter* printer = PagePrinterInUse()) work(*printer);
   });
 }
 
@@ -412,10 +425,16 @@ HRESULT TLabelImage::WinDrawText(int32_t Left, int32_t Top, std::u16string_view 
   });
 }
 HRESULT TLabelImage::get_WinPageHeight(int32_t* Value) {
-  return Get(errorInfo_, Value, [&] { return pagePrinter_ ? pagePrinter_->PageHeightMm() : 0; });
+  return Get(errorInfo_, Value, [&] {
+    TWinPrinter* printer = PagePrinterInUse();
+    return printer != nullptr ? printer->PageHeightMm() : 0;
+  });
 }
 HRESULT TLabelImage::get_WinPageWidth(int32_t* Value) {
-  return Get(errorInfo_, Value, [&] { return pagePrinter_ ? pagePrinter_->PageWidthMm() : 0; });
+  return Get(errorInfo_, Value, [&] {
+    TWinPrinter* printer = PagePrinterInUse();
+    return printer != nullptr ? printer->PageWidthMm() : 0;
+  });
 }
 HRESULT TLabelImage::WinSetPageSize(int32_t PaperSize, int32_t Orientation) {
   return OnPagePrinter(ClearsFirst("WinSetPageSize"),

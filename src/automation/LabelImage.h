@@ -54,6 +54,11 @@ class TLabelImage {
 
  private:
   void BeginLabelWork(int32_t Width, int32_t Height);
+  // Creates the page printer when the scheduler lists an installed printer. The scheduler's
+  // answer decides for the object's life; while it has not answered (stopped, unreachable), each
+  // use of page printing asks again, so that page printing comes once it answers.
+  void FindPagePrinter();
+  TWinPrinter* PagePrinterInUse();
   // Runs a page-printer operation; without a page printer only the clearing step happens.
   template <class Work>
   HRESULT OnPagePrinter(bool clears, Work&& work);
@@ -69,6 +74,7 @@ class TLabelImage {
   Picture picture_;
   std::unique_ptr<TThermalPrinter> thermalPrinter_;
   std::unique_ptr<TWinPrinter> pagePrinter_;
+  bool printersListed_ = false;  // the scheduler answered with its list of printers
   std::u16string lastBarcodeError_;
 };
 

@@ -39,6 +39,15 @@ QString InterfaceKey(const IID& iid) {
 constexpr GUID kAutomationProxyStub = {
     0x00020424, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
+// The outcome of writing the classes root; a failure's reason (naming the file) becomes the
+// thread's error information for the host that asked.
+HRESULT Committed(ClassesRoot& root) {
+  ClearPublishedError();
+  if (root.commit()) return S_OK;
+  PublishError(root.error().toStdU16String());
+  return SELFREG_E_CLASS;
+}
+
 }  // namespace
 
 QString LibraryPath() {
@@ -74,7 +83,7 @@ HRESULT RegisterServer() {
   root.setDefault(ClassKey() + "\\TypeLib", Text(LIBID_Corvantile));
   root.setDefault(ProgId(), kClassHelp);
   root.setDefault(ProgId() + "\\Clsid", Text(CLSID_LabelImage));
-  return root.commit() ? S_OK : SELFREG_E_CLASS;
+  return Committed(root);
 }
 
 HRESULT UnregisterServer() {
@@ -84,7 +93,7 @@ HRESULT UnregisterServer() {
   for (const auto& key : kInterfaceKeys)
     root.removeKey(InterfaceKey(*key.first));
   root.removeKey(TypeLibKey());
-  return root.commit() ? S_OK : SELFREG_E_CLASS;
+  return Committed(root);
 }
 
 }  // namespace corvantile

@@ -93,11 +93,14 @@ TEST_F(QuendrikTest, ScriptFromStandardInput) {
 }
 
 TEST_F(QuendrikTest, ErrorsNameTheScriptLineAndMember) {
+  using namespace std::string_literals;
   struct Case {
-    const char* script;
+    std::string script;
     const char* report;
   } cases[] = {
       {"Print Width\nFrobnicate 1\nPrint Height\n", "s.qs:2: Frobnicate: unknown member\n"},
+      {"BeginLabel 30, 20\0\n"s, "s.qs:1: syntax error: unexpected '\\x00'\n"},
+      {"Print Width\x1b]0;title\x07\n", "s.qs:1: syntax error: unexpected '\\x1B]0;title\\x07'\n"},
       {"BeginLabel 30\n", "s.qs:1: BeginLabel: wrong number of arguments\n"},
       {"BeginLabel \"abc\", 20\n", "s.qs:1: BeginLabel: type mismatch in argument 1\n"},
       {"BeginLabel 30, 3000000000\n", "s.qs:1: BeginLabel: argument 2 is out of range\n"},

@@ -66,8 +66,9 @@ TEST(ScriptParser, BlankAndCommentLinesAreNoStatements) {
 }
 
 TEST(ScriptParser, SyntaxErrorsSayWhatIsWrong) {
+  using namespace std::string_view_literals;
   struct Case {
-    const char16_t* line;
+    std::u16string_view line;
     const char* message;
   } cases[] = {
       {u"LogFile = \"open", "unterminated string"},
@@ -80,6 +81,12 @@ TEST(ScriptParser, SyntaxErrorsSayWhatIsWrong) {
       {u"M abc", "unknown value 'abc' (strings need double quotes)"},
       {u"M 12abc", "malformed number '12abc'"},
       {u"M -", "malformed number '-'"},
+      // Control characters of the script are shown escaped, never raw; so is a backslash, which
+      // would make an escape ambiguous.
+      {u"Print\0Width"sv, "expected a member name after Print, found '\\x00Width'"},
+      {u"BeginLabel 30\x01\x1b[2J\x7f"sv, "unexpected '\\x01\\x1B[2J\\x7F'"},
+      {u"M \u0085\u009f \u00a0"sv, "expected a value, found '\\u0085\\u009F \u00a0'"},
+      {u"M 1 2\t3\\x00"sv, "unexpected '2\\x093\\\\x00'"},
   };
   for (const auto& c : cases) {
     try {

@@ -15,6 +15,9 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), os.pardir, os.par
 BUILD = os.path.join(ROOT, "build", "bin")
 LIBRARY = os.environ.get("CORVANTILE_LIBRARY") or os.path.join(BUILD, "libcorvantile.so")
 QUENDRIK = os.environ.get("QUENDRIK_PATH") or os.path.join(BUILD, "quendrik")
+# What the library reads in classes-root files (tests/hosts/classes_root_dump.cpp).
+CLASSES_ROOT_DUMP = (os.environ.get("CLASSES_ROOT_DUMP")
+                     or os.path.join(ROOT, "build", "tests", "classes_root_dump"))
 
 # Windows close at once and message boxes go to standard error, here and in every child.
 os.environ.setdefault("QUENDRIK_UI", "headless")

@@ -30,7 +30,7 @@ def registered(file, library=LIBRARY):
 
 
 def test_awkward_paths_read_back_as_written(tmp_path):
-    # Quotes, commas, blanks, a backslash, '@', '#', ';' and Cyrillic make QSettings quote and
+    # Quotes, commas, blanks, a backslash, '@', '#', ';' and Cyrillic make the writer quote and
     # escape the value.
     for name in ['lib dir, "q" ; =x\\y', "Библиотека @a #b", "@lead"]:
         library = linked_library(tmp_path / name)

@@ -216,6 +216,30 @@ TEST_F(SchedulerFaultTest, StoppedSchedulerIsGivenUp) {
   EXPECT_TRUE(again.HasPagePrinter());
 }
 
+// A scheduler that does not answer while a label object is created holds the creation back a
+// moment only; page printing is then asked for again when first used, until an answer comes.
+TEST_F(SchedulerFaultTest, PagePrintingOnceTheSchedulerAnswers) {
+  SetSpoolerTimeouts({.connectMs = 1000, .answerMs = 30000, .listMs = 500});
+  cups->pause();
+  Rescue rescue(*cups);
+  const auto started = std::chrono::steady_clock::now();
+  TLabelImage other;
+  const auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_LT(waited, 5s) << "creation waited for the scheduler";
+  EXPECT_EQ(ErrorType(other), 2);
+  EXPECT_FALSE(other.HasPagePrinter());
+  // Still silent at the first use: nothing yet, and nothing decided.
+  EXPECT_EQ(Read(other, &L::get_WinPageWidth), 0);
+  EXPECT_FALSE(rescue.finish()) << "a call waited for the scheduler";
+
+  cups->resume();
+  EXPECT_GT(Read(other, &L::get_WinPageWidth), 0);
+  EXPECT_TRUE(other.HasPagePrinter());
+  ASSERT_EQ(other.WinNewPage(), S_OK);
+  ASSERT_EQ(other.WinAddCurrentLabel(10, 10), S_OK);
+  EXPECT_EQ(ErrorType(other), 0) << Utf16ToUtf8(Description(other));
+}
+
 // The scheduler dies while a call waits for it: while libcups waits a moment for an early answer
 // to the request, or later for the answer itself.
 TEST_F(SchedulerFaultTest, SchedulerKilledWhileAsked) {
