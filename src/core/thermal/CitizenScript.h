@@ -7,13 +7,12 @@
 
 #include "core/graphics/MonoBitmap.h"
 #include "core/graphics/Picture.h"
-#include "core/thermal/PrinterFamilies.h"
 
 namespace corvantile {
 
 std::string BuildCitizenScript(const MonoBitmap& image, int32_t copies);
 std::string BuildCitizenScript(const Picture& picture, int32_t copies);
-// BuildCitizenScriptPieces, the family's builder, is declared with the families: the script,
-// all in its header, from the raster of the family's width.
+// The family's builder, BuildCitizenScriptPieces, is declared with the printer families: this
+// script, all in its header, from the raster of the family's width.
 
 }  // namespace corvantile
