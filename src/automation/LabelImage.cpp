@@ -341,7 +341,8 @@ HRESULT TLabelImage::DoForwardPaper(int32_t Value, const VARIANT& DestinationTyp
   return Run(errorInfo_, ClearsFirst("DoForwardPaper"), [&] {
     if (Value < 1 || Value > 29) return;
     DestinationTexts texts = MakeDestinationTexts(DestinationType, Destination);
-    thermalPrinter_->SendCommand(FeedForwardCommand(Value), texts.type, texts.destination);
+    thermalPrinter_->SendCommand(FeedForwardCommand(thermalPrinter_->Options().PrinterType, Value),
+                                 texts.type, texts.destination);
   });
 }
 
@@ -350,7 +351,8 @@ HRESULT TLabelImage::DoBackupPaper(int32_t Value, const VARIANT& DestinationType
   return Run(errorInfo_, ClearsFirst("DoBackupPaper"), [&] {
     if (Value < 1 || Value > 29) return;
     DestinationTexts texts = MakeDestinationTexts(DestinationType, Destination);
-    thermalPrinter_->SendCommand(FeedBackwardCommand(Value), texts.type, texts.destination);
+    thermalPrinter_->SendCommand(FeedBackwardCommand(thermalPrinter_->Options().PrinterType, Value),
+                                 texts.type, texts.destination);
   });
 }
 

@@ -10,11 +10,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "core/Codec.h"
 #include "core/Failure.h"
-#include "core/FileWrite.h"
 #include "core/Rounding.h"
-#include "core/formats/ImageFiles.h"
 #include "core/graphics/Render.h"
 #include "core/label/Export.h"
 #include "windows/Ui.h"
@@ -116,13 +113,6 @@ void TfmPreviewLabel::setZoom(int percent) {
   view_->setProperty("zoom", zoom_);
 }
 
-void SavePreviewPicture(const Picture& picture, const std::string& name) {
-  if (UpperAscii(ExtensionOf(name)) == ".WMF")
-    WriteFileReplacing(name, EncodeWmf(picture));
-  else
-    WriteFileReplacing(name, EncodeEmf(picture));
-}
-
 void TfmPreviewLabel::SaveImage() {
   QFileDialog dialog(this, "Сохранить этикетку");
   dialog.setObjectName("SaveImageDialog");
@@ -131,7 +121,7 @@ void TfmPreviewLabel::SaveImage() {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   if (ui::RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   try {
-    SavePreviewPicture(picture_, dialog.selectedFiles().first().toStdString());
+    SaveLabelMetafile(picture_, dialog.selectedFiles().first().toStdString());
   } catch (const std::exception& e) {
     ui::ShowMessage({.caption = "Quendrik",
                      .text = QString("Ошибка сохранения образа этикетки в файл : ") +

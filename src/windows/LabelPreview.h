@@ -48,8 +48,4 @@ class TfmPreviewLabel : public QDialog {
   QStatusBar* status_;
 };
 
-// Saves the picture from the window's save button: WMF for .wmf names, otherwise EMF under
-// exactly the chosen name.
-void SavePreviewPicture(const Picture& picture, const std::string& name);
-
 }  // namespace corvantile

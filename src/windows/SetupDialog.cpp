@@ -77,16 +77,15 @@ TfmThermalPrinterSetupDialog::TfmThermalPrinterSetupDialog(TThermalPrinterOption
   auto* type = new QGroupBox("Тип принтера", this);
   type->setObjectName("gbPrinterType");
   type->setGeometry(233, 11, 169, 230);
-  rbEZ2_ = new QRadioButton("BZB2/EZ2", type);
-  rbEZ2_->setObjectName("rbEZ2");
-  rbEZ2_->move(18, 16);
-  rbEZ4_ = new QRadioButton("EZ4", type);
-  rbEZ4_->setObjectName("rbEZ4");
-  rbEZ4_->move(18, 38);
-  rbCitizen521_ = new QRadioButton("Citizen CLP-521 ", type);
-  rbCitizen521_->setObjectName("rbCitizen521");
-  rbCitizen521_->move(20, 62);
-  for (QRadioButton* rb : {rbEZ2_, rbEZ4_, rbCitizen521_}) {
+  // One button a printer family, in the order of the families.
+  for (const PrinterFamily& family : PrinterFamilies()) {
+    const SetupButton& b = family.button;
+    auto* rb = new QRadioButton(QString::fromUtf8(b.text.data(), qsizetype(b.text.size())), type);
+    rb->setObjectName(QString::fromUtf8(b.objectName.data(), qsizetype(b.objectName.size())));
+    rb->move(b.x, b.y);
+    familyButtons_.push_back(rb);
+  }
+  for (QRadioButton* rb : familyButtons_) {
     rb->adjustSize();
     connect(rb, &QRadioButton::clicked, this, [this] { PrinterChoice(); });
   }
@@ -121,9 +120,10 @@ void TfmThermalPrinterSetupDialog::reject() {
 void TfmThermalPrinterSetupDialog::UpdateDialogFromOptions() {
   if (options_ == nullptr) return;
   const auto& o = *options_;
-  rbEZ2_->setChecked(o.PrinterType == kPrinterEz2);
-  rbEZ4_->setChecked(o.PrinterType == kPrinterEz4);
-  rbCitizen521_->setChecked(o.PrinterType != kPrinterEz2 && o.PrinterType != kPrinterEz4);
+  // The family a job would print in, also for a name no family holds.
+  const PrinterFamily* shown = &PrinterFamilyNamed(o.PrinterType);
+  for (size_t i = 0; i < familyButtons_.size(); ++i)
+    familyButtons_[i]->setChecked(&PrinterFamilies()[i] == shown);
   PrinterChoice();
   darkness_->setValue(o.Darkness);
   labelGap_->setValue(o.LabelGap);
@@ -140,9 +140,7 @@ void TfmThermalPrinterSetupDialog::UpdateDialogFromOptions() {
 void TfmThermalPrinterSetupDialog::UpdateOptionsFromDialog() {
   if (options_ == nullptr) return;
   auto& o = *options_;
-  o.PrinterType = rbEZ2_->isChecked()   ? std::string(kPrinterEz2)
-                  : rbEZ4_->isChecked() ? std::string(kPrinterEz4)
-                                        : std::string(kPrinterCitizen521);
+  if (const PrinterFamily* family = CheckedFamily()) o.PrinterType = family->name;
   o.Darkness = darkness_->value();
   o.LabelGap = labelGap_->value();
   o.PrintSpeed = printSpeed_->value();
@@ -152,12 +150,19 @@ void TfmThermalPrinterSetupDialog::UpdateOptionsFromDialog() {
   if (cbPort_->currentIndex() >= 0) o.Port = "LPT" + std::to_string(cbPort_->currentIndex() + 1);
 }
 
+const PrinterFamily* TfmThermalPrinterSetupDialog::CheckedFamily() const {
+  for (size_t i = 0; i < familyButtons_.size(); ++i)
+    if (familyButtons_[i]->isChecked()) return &PrinterFamilies()[i];
+  return nullptr;
+}
+
 void TfmThermalPrinterSetupDialog::PrinterChoice() {
-  const char* picture = rbEZ2_->isChecked()   ? ":/corvantile/EZ2IMAGE"
-                        : rbEZ4_->isChecked() ? ":/corvantile/EZ4IMAGE"
-                                              : ":/corvantile/CITIZEN521";
+  const PrinterFamily* family = CheckedFamily();
+  if (family == nullptr) return;
+  const std::string_view name = family->button.picture;
+  const QString picture = QString::fromUtf8(name.data(), qsizetype(name.size()));
   printerImage_->setPixmap(QPixmap(picture));
-  printerImage_->setProperty("picture", QString(picture).section('/', -1));
+  printerImage_->setProperty("picture", picture.section('/', -1));
 }
 
 int ShowSetupDialog(TThermalPrinterOptions& options, const QString& saveCaption) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <vector>
 
 #include "core/thermal/ThermalPrinterTypes.h"
 
@@ -34,6 +35,8 @@ class TfmThermalPrinterSetupDialog : public QDialog {
 
  private:
   void PrinterChoice();
+  // The family of the checked button; nullptr before the settings are shown.
+  const PrinterFamily* CheckedFamily() const;
 
   TThermalPrinterOptions* options_;
   QComboBox* cbPort_;
@@ -42,9 +45,7 @@ class TfmThermalPrinterSetupDialog : public QDialog {
   QSpinBox* printSpeed_;
   QSpinBox* forwardPaper_;
   QSpinBox* backupPaper_;
-  QRadioButton* rbEZ2_;
-  QRadioButton* rbEZ4_;
-  QRadioButton* rbCitizen521_;
+  std::vector<QRadioButton*> familyButtons_;  // one a family, in the order of the families
   QLabel* printerImage_;
   QPushButton* btOk_;
   QPushButton* btCancel_;

@@ -18,13 +18,13 @@
 #include <set>
 
 #include "core/FileWrite.h"
+#include "core/label/Export.h"
 #include "core/thermal/EZScript.h"
 #include "pages/PagePrinterTest.h"
 #include "support/FifoReader.h"
 #include "support/LabelTesting.h"
 #include "support/Process.h"
 #include "support/Watchdog.h"
-#include "windows/LabelPreview.h"
 
 namespace corvantile {
 namespace {
@@ -106,7 +106,7 @@ class FileWriteTest : public testing::PagePrinterTest {
         break;
       case Via::Preview:
         try {
-          SavePreviewPicture(label->LabelPicture(), path);
+          SaveLabelMetafile(label->LabelPicture(), path);
           return u"";
         } catch (const std::exception& e) {
           return U(e.what());

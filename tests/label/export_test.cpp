@@ -128,11 +128,30 @@ TEST(ExportNames, ExtensionPicksTheForm) {
     const char* name;
     F form;
   } cases[] = {
-      {"a.wmf", F::Wmf},     {"a.WMF", F::Wmf},     {"a.Wm", F::Wmf}, {"a.W", F::Wmf},
-      {"a.", F::Wmf},        {"a.bmp", F::Bmp},     {"a.B", F::Bmp},  {"a.bM", F::Bmp},
-      {"a.pcx", F::Pcx},     {"a.P", F::Pcx},       {"a.pc", F::Pcx}, {"a.emf", F::Emf},
-      {"a.txt", F::Emf},     {"a", F::Emf},         {"a.Em", F::Emf}, {"a.MF", F::Emf},
-      {"dir.bmp/a", F::Emf}, {"a.wmf.txt", F::Emf},
+      {"a.wmf", F::Wmf},
+      {"a.WMF", F::Wmf},
+      {"a.Wm", F::Wmf},
+      {"a.W", F::Wmf},
+      {"a.", F::Wmf},
+      {"a.bmp", F::Bmp},
+      {"a.B", F::Bmp},
+      {"a.bM", F::Bmp},
+      {"a.pcx", F::Pcx},
+      {"a.P", F::Pcx},
+      {"a.pc", F::Pcx},
+      {"a.emf", F::Emf},
+      {"a.txt", F::Emf},
+      {"a", F::Emf},
+      {"a.Em", F::Emf},
+      {"a.MF", F::Emf},
+      {"dir.bmp/a", F::Emf},
+      {"a.wmf.txt", F::Emf},
+      // The extension is looked for in ".WMF@.BMP@.EMF@.PCX": the separator counts too.
+      {"a.wmf@", F::Wmf},
+      {"a.BMP@", F::Bmp},
+      {"a.pcx@", F::Emf},
+      {"a.@", F::Emf},
+      {"a.emf@", F::Emf},
   };
   for (auto c : cases)
     EXPECT_EQ(FormForName(c.name), c.form) << c.name;
@@ -142,6 +161,35 @@ TEST(ExportNames, ExtensionPicksTheForm) {
   EXPECT_EQ(EmfFileName("label.Em"), "label.EMF");
   EXPECT_EQ(EmfFileName("out.v2/label"), "out.v2/label.EMF");
   EXPECT_EQ(EmfFileName("out.v2/label.x"), "out.v2/label.EMF");
+}
+
+// The label preview saves metafiles only: WMF for the WMF extension exactly, any other name an
+// enhanced metafile written under that very name.
+TEST(ExportNames, PreviewSavesMetafilesUnderTheChosenName) {
+  using F = LabelFileForm;
+  struct Case {
+    const char* name;
+    F form;
+  } cases[] = {
+      {"a.wmf", F::Wmf}, {"a.WMF", F::Wmf},   {"a.wMf", F::Wmf},       {"a.Wm", F::Emf},
+      {"a.", F::Emf},    {"a.bmp", F::Emf},   {"a.pcx", F::Emf},       {"a.wmf@", F::Emf},
+      {"a", F::Emf},     {"a.wmf.x", F::Emf}, {"d.wmf/a.emf", F::Emf},
+  };
+  TLabelImage label;
+  Compose(label);
+  for (auto c : cases) {
+    EXPECT_EQ(MetafileFormForName(c.name), c.form) << c.name;
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("d.wmf"));
+    const std::string path = dir.file(c.name);
+    SaveLabelMetafile(label.LabelPicture(), path);
+    const std::string bytes = ReadFile(path);
+    ASSERT_GE(bytes.size(), 44u) << c.name;
+    if (c.form == F::Wmf)
+      EXPECT_EQ(U32(bytes, 0), 0x9AC6CDD7u) << c.name;  // the placeable header's key
+    else
+      EXPECT_EQ(bytes.substr(40, 4), " EMF") << c.name;
+  }
 }
 
 class ExportTest : public ::testing::Test {

@@ -80,6 +80,42 @@ TEST(ThermalSettings, NamesBehindTheCodes) {
   EXPECT_EQ(o.Port, "LPT12");
 }
 
+// The PrinterType property's two directions: a code without a printer family stores the
+// default family, a stored name without one reads as 0. Names compare exactly, case and blanks
+// included.
+TEST(ThermalSettings, CodesAndNamesWithoutAFamily) {
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  struct CodeCase {
+    int32_t code;
+    const char* stored;
+  } codes[] = {{1, "EZ2"}, {2, "EZ4"}, {3, "CITIZEN521"}, {0, "EZ2"},   {-1, "EZ2"},
+               {4, "EZ2"}, {5, "EZ2"}, {kMin, "EZ2"},     {kMax, "EZ2"}};
+  for (const auto& c : codes) {
+    TLabelImage put;
+    put.put_PrinterType(3);  // a stored name the default differs from
+    ASSERT_EQ(put.put_PrinterType(c.code), S_OK);
+    EXPECT_EQ(put.ThermalPrinter().Options().PrinterType, c.stored) << "put " << c.code;
+    TLabelImage setup;
+    setup.put_PrinterType(3);
+    ASSERT_EQ(setup.EZSetupOptions(5, 2, 2, c.code, 0, 0), S_OK);
+    EXPECT_EQ(setup.ThermalPrinter().Options().PrinterType, c.stored) << "setup " << c.code;
+  }
+  struct NameCase {
+    const char* name;
+    int32_t code;
+  } names[] = {{"EZ2", 1}, {"EZ4", 2},        {"CITIZEN521", 3}, {"ez2", 0},
+               {"Ez4", 0}, {"citizen521", 0}, {" EZ2", 0},       {"EZ2 ", 0},
+               {"EZ", 0},  {"EZ3", 0},        {"BZB2", 0},       {"CITIZEN", 0},
+               {"", 0}};
+  for (const auto& c : names) {
+    TLabelImage label;
+    label.ThermalPrinter().Options().PrinterType = c.name;
+    EXPECT_EQ(Read(label, &L::get_PrinterType), c.code) << "'" << c.name << "'";
+    EXPECT_EQ(label.ThermalPrinter().Options().PrinterType, c.name) << "reading keeps the name";
+  }
+}
+
 TEST(ThermalSettings, LoggingCannotBeSwitchedOff) {
   TLabelImage label;
   label.put_EnableLog(5);

@@ -255,6 +255,43 @@ TEST(SetupDialog, CancellingChangesNothing) {
   EXPECT_EQ(options.Port, "LPT10");
 }
 
+// The dialog shows the family a job would print in, also for a stored name no family holds,
+// and saving stores that family's name.
+TEST(SetupDialog, ShowsTheFamilyTheJobsUse) {
+  struct Case {
+    const char* stored;
+    bool ez2, ez4, citizen;
+    const char* picture;
+    const char* saved;
+  } cases[] = {
+      {"EZ2", true, false, false, "EZ2IMAGE", "EZ2"},
+      {"EZ4", false, true, false, "EZ4IMAGE", "EZ4"},
+      {"CITIZEN521", false, false, true, "CITIZEN521", "CITIZEN521"},
+      {"EZ3", false, true, false, "EZ4IMAGE", "EZ4"},
+      {"citizen521", false, true, false, "EZ4IMAGE", "EZ4"},
+      {"", false, true, false, "EZ4IMAGE", "EZ4"},
+  };
+  for (const auto& c : cases) {
+    TThermalPrinterOptions options;
+    options.PrinterType = c.stored;
+    SetupView shown{};
+    QString texts;
+    Script script({[&](QWidget& d) {
+      shown = Read(d);
+      for (const char* name : {"rbEZ2", "rbEZ4", "rbCitizen521"})
+        texts += Find<QRadioButton>(d, name)->text() + "|";
+      Click(d, "btOk");
+    }});
+    EXPECT_EQ(ShowSetupDialog(options), 1);
+    EXPECT_EQ(std::make_tuple(shown.ez2, shown.ez4, shown.citizen),
+              std::make_tuple(c.ez2, c.ez4, c.citizen))
+        << "'" << c.stored << "'";
+    EXPECT_EQ(shown.picture, c.picture) << "'" << c.stored << "'";
+    EXPECT_EQ(options.PrinterType, c.saved) << "'" << c.stored << "'";
+    EXPECT_EQ(texts, "BZB2/EZ2|EZ4|Citizen CLP-521 |");
+  }
+}
+
 TEST(SetupDialog, HeadlessWithoutHookClosesAsCancelled) {
   TThermalPrinterOptions options;
   ::testing::internal::CaptureStderr();

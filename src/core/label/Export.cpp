@@ -7,6 +7,15 @@
 #include "core/graphics/Render.h"
 
 namespace corvantile {
+namespace {
+
+std::string_view ExtensionOfForm(LabelFileForm form) {
+  for (const auto& e : kLabelFileExtensions)
+    if (e.form == form) return e.extension;
+  return {};
+}
+
+}  // namespace
 
 std::string_view ExtensionOf(std::string_view name) {
   size_t slash = name.rfind('/');
@@ -19,23 +28,32 @@ std::string_view ExtensionOf(std::string_view name) {
 LabelFileForm FormForName(std::string_view name) {
   std::string ext = UpperAscii(ExtensionOf(name));
   if (ext.empty()) return LabelFileForm::Emf;
-  switch (std::string_view(".WMF@.BMP@.EMF@.PCX").find(ext)) {
-    case 0:
-      return LabelFileForm::Wmf;
-    case 5:
-      return LabelFileForm::Bmp;
-    case 15:
-      return LabelFileForm::Pcx;
-    default:
-      return LabelFileForm::Emf;
+  static const std::string searched = [] {
+    std::string text;
+    for (const auto& e : kLabelFileExtensions)
+      text += (text.empty() ? "" : "@") + std::string(e.extension);
+    return text;
+  }();
+  const size_t at = searched.find(ext);
+  size_t entry = 0;
+  for (const auto& e : kLabelFileExtensions) {
+    if (at == entry) return e.form;
+    entry += e.extension.size() + 1;
   }
+  return LabelFileForm::Emf;
 }
 
 std::string EmfFileName(std::string_view name) {
+  const std::string_view emf = ExtensionOfForm(LabelFileForm::Emf);
   std::string_view ext = ExtensionOf(name);
-  if (ext.empty()) return std::string(name) + ".EMF";
-  if (UpperAscii(ext) == ".EMF") return std::string(name);
-  return std::string(name.substr(0, name.size() - ext.size() + 1)) + "EMF";
+  if (ext.empty()) return std::string(name) + std::string(emf);
+  if (UpperAscii(ext) == emf) return std::string(name);
+  return std::string(name.substr(0, name.size() - ext.size())) + std::string(emf);
+}
+
+LabelFileForm MetafileFormForName(std::string_view name) {
+  return UpperAscii(ExtensionOf(name)) == ExtensionOfForm(LabelFileForm::Wmf) ? LabelFileForm::Wmf
+                                                                              : LabelFileForm::Emf;
 }
 
 void SaveLabelPicture(const Picture& picture, const std::string& name) {
@@ -53,6 +71,13 @@ void SaveLabelPicture(const Picture& picture, const std::string& name) {
       WriteFileReplacing(EmfFileName(name), EncodeEmf(picture));
       return;
   }
+}
+
+void SaveLabelMetafile(const Picture& picture, const std::string& name) {
+  if (MetafileFormForName(name) == LabelFileForm::Wmf)
+    WriteFileReplacing(name, EncodeWmf(picture));
+  else
+    WriteFileReplacing(name, EncodeEmf(picture));
 }
 
 }  // namespace corvantile

@@ -2,6 +2,7 @@
 
 #include "core/formats/Pcx.h"
 #include "core/graphics/Render.h"
+#include "core/thermal/ThermalPrinterTypes.h"
 
 namespace corvantile {
 namespace {
@@ -47,6 +48,14 @@ std::string BuildCitizenScript(const MonoBitmap& image, int32_t copies) {
 
 std::string BuildCitizenScript(const Picture& picture, int32_t copies) {
   return BuildCitizenScript(RenderMonoExactWhite(picture), copies);
+}
+
+ScriptPieces BuildCitizenScriptPieces(const Picture& picture, int32_t copies,
+                                      const TThermalPrinterOptions& options) {
+  const int32_t width =
+      PrinterFamilyNamed(options.PrinterType).rasterWidth(options.LabelWidth, picture.width());
+  return {.header =
+              BuildCitizenScript(RenderMonoExactWhite(picture, width, picture.height()), copies)};
 }
 
 }  // namespace corvantile

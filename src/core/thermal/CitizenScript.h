@@ -12,5 +12,7 @@ namespace corvantile {
 
 std::string BuildCitizenScript(const MonoBitmap& image, int32_t copies);
 std::string BuildCitizenScript(const Picture& picture, int32_t copies);
+// The family's builder, BuildCitizenScriptPieces, is declared with the printer families: this
+// script, all in its header, from the raster of the family's width.
 
 }  // namespace corvantile

@@ -18,7 +18,7 @@ std::string RowPrefix(size_t rowBytes) {
                         : std::string{kEsc, 'L'};
 }
 
-std::string Joined(const EZScriptPieces& pieces) {
+std::string Joined(const ScriptPieces& pieces) {
   const RepeatedBytes bytes = pieces.bytes();
   std::string script;
   script.reserve(bytes.size());
@@ -43,15 +43,13 @@ int32_t LabelPitchValue(int32_t labelHeightMm, int32_t labelGapMm) {
 }
 
 int32_t HorizontalOffset(std::string_view printerType, int32_t labelWidthMm) {
-  double p = printerType == kPrinterEz2 ? 56 : 106;
+  double p = PrinterFamilyNamed(printerType).centringWidthMm;
   double m = RoundHalfEven((p - labelWidthMm) / 2.0);
   return m < 1 ? 1 : static_cast<int32_t>(m);
 }
 
 int32_t EZRasterWidth(const TThermalPrinterOptions& options, int32_t pictureWidthDots) {
-  bool narrowed =
-      options.PrinterType == kPrinterEz2 && options.LabelWidth >= 56 && options.LabelWidth <= 58;
-  return narrowed ? 440 : pictureWidthDots;
+  return PrinterFamilyNamed(options.PrinterType).rasterWidth(options.LabelWidth, pictureWidthDots);
 }
 
 uint8_t BitsToByte(std::string_view bits) {
@@ -65,9 +63,10 @@ uint8_t BitsToByte(std::string_view bits) {
   return static_cast<uint8_t>(value);
 }
 
-EZScriptPieces BuildEZScriptPieces(const MonoBitmap& raster, int32_t copies,
-                                   const TThermalPrinterOptions& options) {
-  EZScriptPieces pieces;
+ScriptPieces BuildEZScriptPieces(const MonoBitmap& raster, int32_t copies,
+                                 const TThermalPrinterOptions& options) {
+  const PaperMotion& paper = PrinterFamilyNamed(options.PrinterType).paper;
+  ScriptPieces pieces;
   std::string& header = pieces.header;
   header = std::string{kEsc, 'Q'};
   std::string pitch = std::to_string(LabelPitchValue(options.LabelHeight, options.LabelGap));
@@ -76,12 +75,17 @@ EZScriptPieces BuildEZScriptPieces(const MonoBitmap& raster, int32_t copies,
       std::string{kEsc, 'M'} + TwoDigits(HorizontalOffset(options.PrinterType, options.LabelWidth));
   header += std::string{kEsc, 'S'} + std::to_string(options.PrintSpeed);
   header += std::string{kEsc, 'D'} + std::to_string(options.Darkness);
-  if (options.BackupPaper > 0) header += std::string{kEsc, 'R'} + TwoDigits(options.BackupPaper);
-  if (options.BackupPaper < 0) header += std::string{kEsc, 'f'} + TwoDigits(-options.BackupPaper);
+  // Paper offsets: backing up before the label, moving forward after it.
+  if (options.BackupPaper > 0)
+    header += std::string(paper.backward) + TwoDigits(options.BackupPaper);
+  if (options.BackupPaper < 0)
+    header += std::string(paper.forward) + TwoDigits(-options.BackupPaper);
 
   std::string& trailer = pieces.trailer;
-  if (options.ForwardPaper > 0) trailer = std::string{kEsc, 'f'} + TwoDigits(options.ForwardPaper);
-  if (options.ForwardPaper < 0) trailer = std::string{kEsc, 'R'} + TwoDigits(-options.ForwardPaper);
+  if (options.ForwardPaper > 0)
+    trailer = std::string(paper.forward) + TwoDigits(options.ForwardPaper);
+  if (options.ForwardPaper < 0)
+    trailer = std::string(paper.backward) + TwoDigits(-options.ForwardPaper);
 
   const size_t rowBytes = static_cast<size_t>(raster.width()) / 8;
   const std::string prefix = RowPrefix(rowBytes);
@@ -99,8 +103,8 @@ EZScriptPieces BuildEZScriptPieces(const MonoBitmap& raster, int32_t copies,
   return pieces;
 }
 
-EZScriptPieces BuildEZScriptPieces(const Picture& picture, int32_t copies,
-                                   const TThermalPrinterOptions& options) {
+ScriptPieces BuildEZScriptPieces(const Picture& picture, int32_t copies,
+                                 const TThermalPrinterOptions& options) {
   int32_t width = EZRasterWidth(options, picture.width());
   MonoBitmap raster = RenderMonoExactWhite(picture, width, picture.height());
   if (raster.width() != width) raster = MonoBitmap(width, picture.height());  // empty picture

@@ -6,7 +6,6 @@
 
 #include "core/Codec.h"
 #include "core/Files.h"
-#include "core/thermal/CitizenScript.h"
 #include "core/thermal/EZScript.h"
 #include "core/thermal/ThermalPrinter.h"
 
@@ -14,9 +13,6 @@ namespace corvantile {
 namespace {
 
 constexpr const char* kBadDestinationType = "не верно задан параметр Тип_вывода";
-constexpr const char* kEz2TooWide =
-    "не верно задана ширина этикетки, для термопринтера EZ2/BZB2 максимально допустимая "
-    "ширина этикетки составляет 58 мм.";
 constexpr const char* kException = " произошла исключительная ситуация : ";
 
 std::string Cp(std::string_view utf8) {
@@ -40,21 +36,17 @@ Destination SelectDestination(std::string_view destinationType) {
   return Destination::Unknown;
 }
 
-std::string FeedForwardCommand(int32_t millimetres) {
-  return std::string{kEsc, 'f'} + TwoDigits(millimetres);
+std::string FeedForwardCommand(std::string_view printerType, int32_t millimetres) {
+  return std::string(PrinterFamilyNamed(printerType).paper.forward) + TwoDigits(millimetres);
 }
-std::string FeedBackwardCommand(int32_t millimetres) {
-  return std::string{kEsc, 'R'} + TwoDigits(millimetres);
+std::string FeedBackwardCommand(std::string_view printerType, int32_t millimetres) {
+  return std::string(PrinterFamilyNamed(printerType).paper.backward) + TwoDigits(millimetres);
 }
 std::string CuttingCommand(std::string_view printerType) {
-  return printerType == kPrinterCitizen521 ? std::string("\x02V1\r\n\x02o")
-                                           : std::string{kEsc, 'C'};
+  return std::string(PrinterFamilyNamed(printerType).paper.cut);
 }
 std::string FormFeedCommand(std::string_view printerType) {
-  return printerType == kPrinterCitizen521 ? std::string(
-                                                 "\x02"
-                                                 "F")
-                                           : std::string{kFormFeed};
+  return std::string(PrinterFamilyNamed(printerType).paper.formFeed);
 }
 
 std::string TThermalPrinter::JobLogLine(std::string_view destinationPart, size_t size) const {
@@ -112,17 +104,13 @@ bool TThermalPrinter::Send(const RepeatedBytes& job, const std::string& destinat
 bool TThermalPrinter::PrintLabel(const Picture& picture, int32_t copies,
                                  const std::string& destination,
                                  const std::string& destinationType) {
-  if (options_.PrinterType == kPrinterEz2 && options_.LabelWidth > 58) {
-    errorInfo_.Fail(kEz2TooWide);
+  const PrinterFamily& family = PrinterFamilyNamed(options_.PrinterType);
+  if (family.widestLabelMm != 0 && options_.LabelWidth > family.widestLabelMm) {
+    errorInfo_.Fail(family.tooWide);
     return false;
   }
-  // The Citizen script names its copy count; an EZ job repeats the label's block per copy.
-  if (options_.PrinterType == kPrinterCitizen521) {
-    const std::string script = BuildCitizenScript(picture, copies);
-    return Send(RepeatedBytes::Whole(script), destinationType, destination, true);
-  }
-  const EZScriptPieces pieces = BuildEZScriptPieces(picture, copies, options_);
-  return Send(pieces.bytes(), destinationType, destination, true);
+  const ScriptPieces script = family.build(picture, copies, options_);
+  return Send(script.bytes(), destinationType, destination, true);
 }
 
 bool TThermalPrinter::SendCommand(std::string_view command, const std::string& destinationType,

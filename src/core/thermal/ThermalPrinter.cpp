@@ -37,23 +37,12 @@ void TThermalPrinter::SetPrintSpeed(int32_t value) {
 }
 
 int32_t TThermalPrinter::PrinterTypeCode() const {
-  if (options_.PrinterType == kPrinterEz2) return 1;
-  if (options_.PrinterType == kPrinterEz4) return 2;
-  if (options_.PrinterType == kPrinterCitizen521) return 3;
-  return 0;
+  const PrinterFamily* family = FindPrinterFamily(options_.PrinterType);
+  return family != nullptr ? family->code : 0;
 }
 
 void TThermalPrinter::SetPrinterTypeCode(int32_t code) {
-  switch (code) {
-    case 2:
-      options_.PrinterType = kPrinterEz4;
-      break;
-    case 3:
-      options_.PrinterType = kPrinterCitizen521;
-      break;
-    default:
-      options_.PrinterType = kPrinterEz2;
-  }
+  options_.PrinterType = PrinterFamilyOfCode(code).name;
 }
 
 void TThermalPrinter::SetForwardPaper(int32_t value) {

@@ -22,9 +22,9 @@ struct DestinationTexts {
   std::string destination;
 };
 
-// Paper-motion commands.
-std::string FeedForwardCommand(int32_t millimetres);
-std::string FeedBackwardCommand(int32_t millimetres);
+// The paper-motion commands of the family a job for the stored printer type prints in.
+std::string FeedForwardCommand(std::string_view printerType, int32_t millimetres);
+std::string FeedBackwardCommand(std::string_view printerType, int32_t millimetres);
 std::string CuttingCommand(std::string_view printerType);
 std::string FormFeedCommand(std::string_view printerType);
 
@@ -61,7 +61,8 @@ class TThermalPrinter {
   int32_t PrintSpeed() const { return options_.PrintSpeed; }
   void SetPrintSpeed(int32_t value);
 
-  // 1 "EZ2", 2 "EZ4", 3 "CITIZEN521", 0 any other name.
+  // The code of the stored family's name, 0 for a name no family holds; a code no family holds
+  // stores the first family.
   int32_t PrinterTypeCode() const;
   void SetPrinterTypeCode(int32_t code);
 
@@ -85,7 +86,7 @@ class TThermalPrinter {
 
   void SetupOptions(const ThermalSetup& setup);
 
-  // Checks the width, builds the script of the printer type and sends it to the destination
+  // Checks the width, builds the script of the printer family and sends it to the destination
   // (texts in Windows-1251); true when it arrived. Failures go to the error state.
   bool PrintLabel(const Picture& picture, int32_t copies, const std::string& destination,
                   const std::string& destinationType);

@@ -1,24 +1,21 @@
-// The thermal settings record and the printer type names.
+// The thermal settings record.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
+
+#include "core/thermal/PrinterFamilies.h"
 
 namespace corvantile {
 
-inline constexpr std::string_view kPrinterEz2 = "EZ2";
-inline constexpr std::string_view kPrinterEz4 = "EZ4";
-inline constexpr std::string_view kPrinterCitizen521 = "CITIZEN521";
-
 // Texts are Windows-1251.
 struct TThermalPrinterOptions {
-  int32_t LabelWidth = 30;   // mm
-  int32_t LabelHeight = 20;  // mm
-  int32_t Darkness = 5;      // 0..7
-  int32_t LabelGap = 2;      // mm, 0..29
-  int32_t PrintSpeed = 2;    // 1 or 2
-  std::string PrinterType{kPrinterEz2};
+  int32_t LabelWidth = 30;                            // mm
+  int32_t LabelHeight = 20;                           // mm
+  int32_t Darkness = 5;                               // 0..7
+  int32_t LabelGap = 2;                               // mm, 0..29
+  int32_t PrintSpeed = 2;                             // 1 or 2
+  std::string PrinterType{kPrinterFamilies[0].name};  // a family's name, or any other
   std::string Port = "LPT1";
   int32_t ForwardPaper = 0;  // mm, magnitude 1..29 or 0
   int32_t BackupPaper = 0;   // mm, magnitude 1..29 or 0
