@@ -67,7 +67,7 @@ TEST_F(PageTest, NamedPapersAndOrientation) {
     EXPECT_EQ(Size(), std::make_pair(c.width, c.height)) << c.paper << "/" << c.orientation;
   }
   ASSERT_EQ(label->WinSetPageSize(5, 1), S_OK);
-  EXPECT_EQ(label->PagePrinter()->Printer().paperCode, 13);
+  EXPECT_EQ(label->Composer()->Printer().paperCode, 13);
   EXPECT_EQ(doc().paper(), Paper::B5);
 }
 
@@ -226,7 +226,7 @@ TEST_F(PageTest, SaveAndLoadKeepEveryObject) {
   TLabelImage other;
   ASSERT_EQ(other.WinLoadFromFile(Utf8ToUtf16(path)), S_OK);
   EXPECT_EQ(Read(other, &L::get_ErrorType), 0) << Utf16ToUtf8(Description(other));
-  PageDocument& loaded = other.PagePrinter()->Document();
+  PageDocument& loaded = other.Composer()->Document();
   EXPECT_EQ(loaded.pageCount(), 2);
   EXPECT_EQ(loaded.currentPage(), 1);
   EXPECT_EQ(loaded.paper(), Paper::Custom);
@@ -309,7 +309,7 @@ TEST_F(PageTest, EveryAcceptedPageSizeLoadsBackAsSaved) {
     TLabelImage other;
     ASSERT_EQ(other.WinLoadFromFile(Utf8ToUtf16(path)), S_OK);
     ASSERT_EQ(Read(other, &L::get_ErrorType), 0) << Utf16ToUtf8(Description(other));
-    PageDocument& loaded = other.PagePrinter()->Document();
+    PageDocument& loaded = other.Composer()->Document();
     ASSERT_EQ(loaded.pageCount(), 2);
     for (int n = 1; n <= 2; ++n) {
       EXPECT_EQ(loaded.pageWidthMm(n), doc().pageWidthMm(n));
@@ -407,7 +407,7 @@ TEST_F(PageTest, PagesOfAFileTakeTheFirstPageSize) {
   ASSERT_EQ(other.WinLoadFromFile(Utf8ToUtf16(dir.write("older.mxd", bytes))), S_OK);
   ASSERT_EQ(Read(other, &L::get_ErrorType), 0) << Utf16ToUtf8(Description(other));
   ASSERT_EQ(other.WinNewPage(), S_OK);
-  PageDocument& loaded = other.PagePrinter()->Document();
+  PageDocument& loaded = other.Composer()->Document();
   ASSERT_EQ(loaded.pageCount(), 3);
   for (int n = 1; n <= 3; ++n)
     EXPECT_EQ(std::make_pair(RoundMm(loaded.pageWidthMm(n)), RoundMm(loaded.pageHeightMm(n))),
@@ -619,7 +619,7 @@ TEST_F(PageTest, EveryPlacementTheInterfaceMakesLoadsAndPaints) {
   TLabelImage other;
   ASSERT_EQ(other.WinLoadFromFile(Utf8ToUtf16(path)), S_OK);
   ASSERT_EQ(Read(other, &L::get_ErrorType), 0) << Utf16ToUtf8(Description(other));
-  const PageDocument& loaded = other.PagePrinter()->Document();
+  const PageDocument& loaded = other.Composer()->Document();
   EXPECT_EQ(loaded.save(), doc().save());
   for (double s : {kPreviewAt50, kPrinterAt1200}) {
     // The widest label's line crosses the page at 10 to 11 mm down.
