@@ -1,7 +1,7 @@
 // The label object behind the automation class LabelImage: it owns the label picture, the
-// thermal printer, the page printer (only when printers are installed) and the error state, and
-// offers every operation of ILabelImage and ILabelImage2 as a method with the interface's
-// argument types.
+// thermal printer, the page composer and its windows (only when printers are installed) and the
+// error state, and offers every operation of ILabelImage and ILabelImage2 as a method with the
+// interface's argument types.
 //
 // Every method returns S_OK, also when it recorded an anticipated failure in the error state
 // (ErrorType 1 and a description). Any other failure ends the call with a failed HRESULT and
