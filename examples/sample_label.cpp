@@ -48,12 +48,13 @@ int main(int argc, char** argv) {
   // The page document the example script saved, printed into a PDF file through the same
   // printing core a printer gets.
   corvantile::TErrorInfo pageErrors;
-  corvantile::TWinPrinter pages(pageErrors);
+  corvantile::PageComposer composer(pageErrors, corvantile::DefaultPrinter());
+  corvantile::TWinPrinter pages(composer);
   QString document = QDir(outDir).filePath("sample.mxd");
   if (QFile::exists(document)) {
-    pages.LoadFromFile(document.toStdU16String());
+    composer.LoadFromFile(document.toStdU16String());
   } else {
-    pages.AddLabel(20, 30, label.LabelPicture());
+    composer.AddLabel(20, 30, label.LabelPicture());
   }
   corvantile::PrintRequest request;
   request.outputFile = QDir(outDir).filePath("sample-pages.pdf");
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
                  corvantile::Cp1251ToUtf8(pageErrors.Description).c_str());
     return 1;
   }
-  std::printf("page document of %d pages printed to %s\n", pages.Document().pageCount(),
+  std::printf("page document of %d pages printed to %s\n", composer.Document().pageCount(),
               request.outputFile.toUtf8().constData());
 
   const auto& options = label.ThermalPrinter().Options();

@@ -47,13 +47,14 @@ int main(int argc, char** argv) {
   // The page preview window with a document of labels and texts, its dialogs and the print
   // progress window.
   corvantile::TErrorInfo pageErrors;
-  corvantile::TWinPrinter pages(pageErrors, [] { corvantile::ShowAbout(); });
-  pages.DrawText(20, 10, u"Этикетки для склада", u"DejaVu Sans", 16, u"bold", 204);
+  corvantile::PageComposer composer(pageErrors, corvantile::DefaultPrinter());
+  corvantile::TWinPrinter pages(composer, [] { corvantile::ShowAbout(); });
+  composer.DrawText(20, 10, u"Этикетки для склада", u"DejaVu Sans", 16, u"bold", 204);
   for (int row = 0; row < 3; ++row)
     for (int column = 0; column < 2; ++column)
-      pages.AddLabel(20 + column * 70, 30 + row * 50, label.LabelPicture());
-  pages.NewPage();
-  pages.Document().setCurrentPage(1);
+      composer.AddLabel(20 + column * 70, 30 + row * 50, label.LabelPicture());
+  composer.NewPage();
+  composer.Document().setCurrentPage(1);
   pages.ShowPreview();
   corvantile::TfmWinPreview& preview = pages.Preview();
   QApplication::processEvents();

@@ -82,7 +82,7 @@ TLabelImage::TLabelImage() {
   FindPagePrinter();
   errorInfo_.Clear();
   BeginLabelWork(30, 20);
-  if (pagePrinter_ == nullptr) {
+  if (composer_ == nullptr) {
     errorInfo_.Description = Utf8ToCp1251(kNoPrintersText);
     errorInfo_.ErrorType = 2;
   }
@@ -92,18 +92,26 @@ TLabelImage::~TLabelImage() {
   picture_ = Picture();
   thermalPrinter_.reset();
   pagePrinter_.reset();
+  composer_.reset();
 }
 
 void TLabelImage::FindPagePrinter() {
   const std::optional<std::vector<std::string>> printers = InstalledPrinters();
   printersListed_ = printers.has_value();
-  if (printers && !printers->empty())
-    pagePrinter_ = std::make_unique<TWinPrinter>(errorInfo_, [] { ShowAbout(); });
+  if (printers && !printers->empty()) {
+    composer_ = std::make_unique<PageComposer>(errorInfo_, DefaultPrinter());
+    pagePrinter_ = std::make_unique<TWinPrinter>(*composer_, [] { ShowAbout(); });
+  }
 }
 
 TWinPrinter* TLabelImage::PagePrinterInUse() {
   if (pagePrinter_ == nullptr && !printersListed_) FindPagePrinter();
   return pagePrinter_.get();
+}
+
+PageComposer* TLabelImage::ComposerInUse() {
+  if (composer_ == nullptr && !printersListed_) FindPagePrinter();
+  return composer_.get();
 }
 
 void TLabelImage::BeginLabelWork(int32_t Width, int32_t Height) {
@@ -379,6 +387,13 @@ HRESULT TLabelImage::OnPagePrinter(bool clears, Work&& work) {
   });
 }
 
+template <class Work>
+HRESULT TLabelImage::OnComposer(bool clears, Work&& work) {
+  return Run(errorInfo_, clears, [&] {
+    if (PageComposer* composer = ComposerInUse()) work(*composer);
+  });
+}
+
 HRESULT TLabelImage::WinPrint() {
   return OnPagePrinter(ClearsFirst("WinPrint"), [](TWinPrinter& p) { p.Print(); });
 }
@@ -386,61 +401,60 @@ HRESULT TLabelImage::WinPreview() {
   return OnPagePrinter(ClearsFirst("WinPreview"), [](TWinPrinter& p) { p.ShowPreview(); });
 }
 HRESULT TLabelImage::WinBeginNewDocument() {
-  return OnPagePrinter(ClearsFirst("WinBeginNewDocument"), [](TWinPrinter& p) { p.NewDocument(); });
+  return OnComposer(ClearsFirst("WinBeginNewDocument"), [](PageComposer& p) { p.NewDocument(); });
 }
 HRESULT TLabelImage::WinNewPage() {
-  return OnPagePrinter(ClearsFirst("WinNewPage"), [](TWinPrinter& p) { p.NewPage(); });
+  return OnComposer(ClearsFirst("WinNewPage"), [](PageComposer& p) { p.NewPage(); });
 }
 HRESULT TLabelImage::WinAddCurrentLabel(int32_t Left, int32_t Top) {
-  return OnPagePrinter(ClearsFirst("WinAddCurrentLabel"),
-                       [&](TWinPrinter& p) { p.AddLabel(Left, Top, picture_); });
+  return OnComposer(ClearsFirst("WinAddCurrentLabel"),
+                    [&](PageComposer& p) { p.AddLabel(Left, Top, picture_); });
 }
 HRESULT TLabelImage::WinSetCustomPageSize(int32_t PageWidth, int32_t PageHeight,
                                           int32_t Orientation) {
-  return OnPagePrinter(ClearsFirst("WinSetCustomPageSize"), [&](TWinPrinter& p) {
+  return OnComposer(ClearsFirst("WinSetCustomPageSize"), [&](PageComposer& p) {
     p.SetCustomPageSize(PageWidth, PageHeight, Orientation);
   });
 }
 HRESULT TLabelImage::WinDeleteCurrentPage() {
-  return OnPagePrinter(ClearsFirst("WinDeleteCurrentPage"),
-                       [](TWinPrinter& p) { p.DeleteCurrentPage(); });
+  return OnComposer(ClearsFirst("WinDeleteCurrentPage"),
+                    [](PageComposer& p) { p.DeleteCurrentPage(); });
 }
 HRESULT TLabelImage::WinBeginUpdate() {
-  return OnPagePrinter(ClearsFirst("WinBeginUpdate"), [](TWinPrinter& p) { p.BeginUpdate(); });
+  return OnComposer(ClearsFirst("WinBeginUpdate"), [](PageComposer& p) { p.BeginUpdate(); });
 }
 HRESULT TLabelImage::WinEndUpdate() {
-  return OnPagePrinter(ClearsFirst("WinEndUpdate"), [](TWinPrinter& p) { p.EndUpdate(); });
+  return OnComposer(ClearsFirst("WinEndUpdate"), [](PageComposer& p) { p.EndUpdate(); });
 }
 HRESULT TLabelImage::WinLoadFromFile(std::u16string_view FileName) {
-  return OnPagePrinter(ClearsFirst("WinLoadFromFile"),
-                       [&](TWinPrinter& p) { p.LoadFromFile(FileName); });
+  return OnComposer(ClearsFirst("WinLoadFromFile"),
+                    [&](PageComposer& p) { p.LoadFromFile(FileName); });
 }
 HRESULT TLabelImage::WinSaveToFile(std::u16string_view FileName) {
-  return OnPagePrinter(ClearsFirst("WinSaveToFile"),
-                       [&](TWinPrinter& p) { p.SaveToFile(FileName); });
+  return OnComposer(ClearsFirst("WinSaveToFile"), [&](PageComposer& p) { p.SaveToFile(FileName); });
 }
 HRESULT TLabelImage::WinDrawText(int32_t Left, int32_t Top, std::u16string_view Text,
                                  std::u16string_view FontName, int32_t FontSize,
                                  std::u16string_view FontStyle, int32_t FontCharSet) {
-  return OnPagePrinter(ClearsFirst("WinDrawText"), [&](TWinPrinter& p) {
+  return OnComposer(ClearsFirst("WinDrawText"), [&](PageComposer& p) {
     p.DrawText(Left, Top, Text, FontName, FontSize, FontStyle, FontCharSet);
   });
 }
 HRESULT TLabelImage::get_WinPageHeight(int32_t* Value) {
   return Get(errorInfo_, Value, [&] {
-    TWinPrinter* printer = PagePrinterInUse();
-    return printer != nullptr ? printer->PageHeightMm() : 0;
+    PageComposer* composer = ComposerInUse();
+    return composer != nullptr ? composer->PageHeightMm() : 0;
   });
 }
 HRESULT TLabelImage::get_WinPageWidth(int32_t* Value) {
   return Get(errorInfo_, Value, [&] {
-    TWinPrinter* printer = PagePrinterInUse();
-    return printer != nullptr ? printer->PageWidthMm() : 0;
+    PageComposer* composer = ComposerInUse();
+    return composer != nullptr ? composer->PageWidthMm() : 0;
   });
 }
 HRESULT TLabelImage::WinSetPageSize(int32_t PaperSize, int32_t Orientation) {
-  return OnPagePrinter(ClearsFirst("WinSetPageSize"),
-                       [&](TWinPrinter& p) { p.SetPageSize(PaperSize, Orientation); });
+  return OnComposer(ClearsFirst("WinSetPageSize"),
+                    [&](PageComposer& p) { p.SetPageSize(PaperSize, Orientation); });
 }
 
 HRESULT TLabelImage::EZSetupOptions(int32_t Darkness, int32_t LabelGap, int32_t PrintSpeed,

@@ -1,7 +1,7 @@
 // The label object behind the automation class LabelImage: it owns the label picture, the
-// thermal printer, the page printer (only when printers are installed) and the error state, and
-// offers every operation of ILabelImage and ILabelImage2 as a method with the interface's
-// argument types.
+// thermal printer, the page composer and its windows (only when printers are installed) and the
+// error state, and offers every operation of ILabelImage and ILabelImage2 as a method with the
+// interface's argument types.
 //
 // Every method returns S_OK, also when it recorded an anticipated failure in the error state
 // (ErrorType 1 and a description). Any other failure ends the call with a failed HRESULT and
@@ -17,6 +17,7 @@
 #include "adapters/OutputSinks.h"
 #include "core/ErrorState.h"
 #include "core/graphics/Picture.h"
+#include "core/pages/PageComposer.h"
 #include "core/thermal/ThermalPrinter.h"
 #include "core/thermal/ThermalPrinterTypes.h"
 #include "corvantile/com.h"
@@ -42,7 +43,9 @@ class TLabelImage {
   TThermalPrinter& ThermalPrinter() { return *thermalPrinter_; }
   const TErrorInfo& ErrorInfo() const { return errorInfo_; }
   SystemSinks& Sinks() { return sinks_; }
-  bool HasPagePrinter() const { return pagePrinter_ != nullptr; }
+  bool HasPagePrinter() const { return composer_ != nullptr; }
+  // The page composer and its windows, both there only with a page printer.
+  PageComposer* Composer() { return composer_.get(); }
   TWinPrinter* PagePrinter() { return pagePrinter_.get(); }
   // Whether the object holds a window (the page preview), which must end on its own thread.
   bool OwnsWindows() const { return pagePrinter_ != nullptr && pagePrinter_->HasWindows(); }
@@ -54,14 +57,19 @@ class TLabelImage {
 
  private:
   void BeginLabelWork(int32_t Width, int32_t Height);
-  // Creates the page printer when the scheduler lists an installed printer. The scheduler's
-  // answer decides for the object's life; while it has not answered (stopped, unreachable), each
-  // use of page printing asks again, so that page printing comes once it answers.
+  // Creates the page composer and its windows when the scheduler lists an installed printer.
+  // The scheduler's answer decides for the object's life; while it has not answered (stopped,
+  // unreachable), each use of page printing asks again, so that page printing comes once it
+  // answers.
   void FindPagePrinter();
   TWinPrinter* PagePrinterInUse();
-  // Runs a page-printer operation; without a page printer only the clearing step happens.
+  PageComposer* ComposerInUse();
+  // Run an operation of the page composer's windows, or of the composer; without a page
+  // printer only the clearing step happens.
   template <class Work>
   HRESULT OnPagePrinter(bool clears, Work&& work);
+  template <class Work>
+  HRESULT OnComposer(bool clears, Work&& work);
   // Runs a barcode member's drawing, which returns the reason of a refusal (empty when it drew),
   // and keeps the reason, or a failure's message, for LastBarcodeError. A failure is recorded;
   // a refusal only when recordsRefusal.
@@ -73,7 +81,8 @@ class TLabelImage {
   SystemSinks sinks_;
   Picture picture_;
   std::unique_ptr<TThermalPrinter> thermalPrinter_;
-  std::unique_ptr<TWinPrinter> pagePrinter_;
+  std::unique_ptr<PageComposer> composer_;
+  std::unique_ptr<TWinPrinter> pagePrinter_;  // the composer's windows
   bool printersListed_ = false;  // the scheduler answered with its list of printers
   std::u16string lastBarcodeError_;
 };

@@ -10,7 +10,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 
-#include "windows/WinPrinter.h"
+#include "core/pages/PageComposer.h"
 
 namespace corvantile {
 namespace {
@@ -35,8 +35,8 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& text, QRec
 
 }  // namespace
 
-TfmWinPageParameters::TfmWinPageParameters(TWinPrinter& printer, QWidget* parent)
-    : QDialog(parent, kToolWindow), printer_(printer) {
+TfmWinPageParameters::TfmWinPageParameters(PageComposer& composer, QWidget* parent)
+    : QDialog(parent, kToolWindow), composer_(composer) {
   setObjectName("fmWinPageParameters");
   setWindowTitle("Quendrik - Параметры печати документа");
   setFixedSize(446, 178);
@@ -48,9 +48,9 @@ TfmWinPageParameters::TfmWinPageParameters(TWinPrinter& printer, QWidget* parent
   printers_->setObjectName("GmPrinterSelect");
   printers_->setGeometry(8, 18, 418, 22);
   printers_->addItems(QPrinterInfo::availablePrinterNames());
-  printers_->setCurrentText(QString::fromStdString(printer_.Printer().printerName));
+  printers_->setCurrentText(QString::fromStdString(composer_.Printer().printerName));
   connect(printers_, &QComboBox::currentTextChanged, this,
-          [this](const QString& name) { printer_.Printer().printerName = name.toStdString(); });
+          [this](const QString& name) { composer_.Printer().printerName = name.toStdString(); });
 
   auto* paperGroup = new QGroupBox("Размер листа", this);
   paperGroup->setGeometry(6, 56, 300, 82);
@@ -60,11 +60,11 @@ TfmWinPageParameters::TfmWinPageParameters(TWinPrinter& printer, QWidget* parent
   papers_->setGeometry(8, 18, 284, 22);
   for (const PaperInfo& p : kPapers)
     papers_->addItem(p.name);
-  papers_->setCurrentIndex(static_cast<int>(printer_.Document().paper()));
+  papers_->setCurrentIndex(static_cast<int>(composer_.Document().paper()));
   connect(papers_, &QComboBox::activated, this, [this](int index) {
     Paper paper = kPapers[static_cast<size_t>(index)].paper;
-    printer_.Document().setPaper(paper);  // Custom keeps the present page size
-    printer_.Printer().paperCode = InfoOf(paper).windowsCode;
+    composer_.Document().setPaper(paper);  // Custom keeps the present page size
+    composer_.Printer().paperCode = InfoOf(paper).windowsCode;
     UpdateCustomControls();
   });
   widthLabel_ = new QLabel("Ширина : ", paperGroup);
@@ -88,7 +88,7 @@ TfmWinPageParameters::TfmWinPageParameters(TWinPrinter& printer, QWidget* parent
   setCustom_->setIcon(QIcon(":/corvantile/images/ok.png"));
   setCustom_->setGeometry(270, 48, 22, 22);
   connect(setCustom_, &QToolButton::clicked, this,
-          [this] { printer_.Document().setPageSizeExactly(width_->value(), height_->value()); });
+          [this] { composer_.Document().setPageSizeExactly(width_->value(), height_->value()); });
 
   auto* orientationGroup = new QGroupBox("Ориентация", this);
   orientationGroup->setGeometry(312, 56, 128, 82);
@@ -97,7 +97,7 @@ TfmWinPageParameters::TfmWinPageParameters(TWinPrinter& printer, QWidget* parent
   shape->setObjectName("GmOrientation");
   shape->setGeometry(8, 20, 40, 54);
   auto showShape = [this, shape] {
-    bool portrait = printer_.Document().orientation() == Orientation::Portrait;
+    bool portrait = composer_.Document().orientation() == Orientation::Portrait;
     shape->setPixmap(QPixmap(portrait ? ":/corvantile/images/portrait.png"
                                       : ":/corvantile/images/landscape.png"));
   };
@@ -115,8 +115,8 @@ TfmWinPageParameters::TfmWinPageParameters(TWinPrinter& printer, QWidget* parent
     button->setIcon(QIcon(QString(":/corvantile/images/") + c.icon));
     button->setGeometry(60, c.y, 56, 26);
     connect(button, &QToolButton::clicked, this, [this, c, showShape] {
-      printer_.Document().setOrientation(c.orientation);
-      printer_.Printer().orientation = c.orientation;
+      composer_.Document().setOrientation(c.orientation);
+      composer_.Printer().orientation = c.orientation;
       showShape();
       UpdateCustomControls();
     });
@@ -135,7 +135,7 @@ void TfmWinPageParameters::showEvent(QShowEvent* event) {
 }
 
 void TfmWinPageParameters::UpdateCustomControls() {
-  const PageDocument& doc = printer_.Document();
+  const PageDocument& doc = composer_.Document();
   bool custom = doc.paper() == Paper::Custom;
   for (QWidget* w :
        std::initializer_list<QWidget*>{widthLabel_, width_, heightLabel_, height_, setCustom_})

@@ -12,13 +12,13 @@ class QToolButton;
 
 namespace corvantile {
 
-class TWinPrinter;
+class PageComposer;
 
 class TfmWinPageParameters : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TfmWinPageParameters(TWinPrinter& printer, QWidget* parent = nullptr);
+  explicit TfmWinPageParameters(PageComposer& composer, QWidget* parent = nullptr);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -26,7 +26,7 @@ class TfmWinPageParameters : public QDialog {
  private:
   void UpdateCustomControls();
 
-  TWinPrinter& printer_;
+  PageComposer& composer_;
   QComboBox* printers_;
   QComboBox* papers_;
   QLabel* widthLabel_;

@@ -19,17 +19,17 @@
 #include <array>
 #include <cmath>
 
+#include "core/pages/PageComposer.h"
 #include "windows/PageDialogs.h"
 #include "windows/PagePrinting.h"
 #include "windows/Ui.h"
-#include "windows/WinPrinter.h"
 
 namespace corvantile {
 
 // The current page at the window's zoom, on a grey desk with the page's shadow and margins.
 class PageView : public QWidget {
  public:
-  PageView(TWinPrinter& printer, TfmWinPreview& window) : printer_(printer), window_(window) {
+  PageView(PageComposer& composer, TfmWinPreview& window) : composer_(composer), window_(window) {
     setObjectName("Document");
     setFocusPolicy(Qt::StrongFocus);
   }
@@ -49,7 +49,7 @@ class PageView : public QWidget {
   }
 
   QSize pageSize() const {
-    const PageDocument& doc = printer_.Document();
+    const PageDocument& doc = composer_.Document();
     double s = PixelsPerMm(window_.zoom());
     return QSize(SidePixels(doc.pageWidthMm(doc.currentPage()), s),
                  SidePixels(doc.pageHeightMm(doc.currentPage()), s));
@@ -63,7 +63,7 @@ class PageView : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Dark).lighter(130));
-    const PageDocument& doc = printer_.Document();
+    const PageDocument& doc = composer_.Document();
     const double s = PixelsPerMm(window_.zoom());
     QRect page(QPoint(kGutter, kGutter), pageSize());
     painter.fillRect(page.translated(4, 4), palette().color(QPalette::Shadow));
@@ -96,7 +96,7 @@ class PageView : public QWidget {
  private:
   // Millimetres; looked up again only when another printer is chosen.
   QMarginsF PrinterMargins() {
-    const std::string& name = printer_.Printer().printerName;
+    const std::string& name = composer_.Printer().printerName;
     if (name != marginsPrinter_) {
       marginsPrinter_ = name;
       margins_ = QMarginsF();
@@ -112,7 +112,7 @@ class PageView : public QWidget {
     return margins_;
   }
 
-  TWinPrinter& printer_;
+  PageComposer& composer_;
   TfmWinPreview& window_;
   std::string marginsPrinter_;
   QMarginsF margins_;
@@ -135,8 +135,8 @@ void Failure(const QString& text) {
 
 }  // namespace
 
-TfmWinPreview::TfmWinPreview(TWinPrinter& printer, std::function<void()> about)
-    : printer_(printer), about_(std::move(about)) {
+TfmWinPreview::TfmWinPreview(PageComposer& composer, std::function<void()> about)
+    : composer_(composer), about_(std::move(about)) {
   setObjectName("fmWinPreview");
   setWindowTitle("Quendrik - Предварительный просмотр");
   resize(699, 482);
@@ -170,11 +170,11 @@ TfmWinPreview::TfmWinPreview(TWinPrinter& printer, std::function<void()> about)
   toolBar_->addSeparator();
   add("dxFirstPage", "Первая страница", "first.png", [this] { GoToPage(1); });
   add("dxPreviousPage", "Предъидущая страница", "previous.png",
-      [this] { GoToPage(printer_.Document().currentPage() - 1); });
+      [this] { GoToPage(composer_.Document().currentPage() - 1); });
   add("dxNextPage", "Следующая страница", "next.png",
-      [this] { GoToPage(printer_.Document().currentPage() + 1); });
+      [this] { GoToPage(composer_.Document().currentPage() + 1); });
   add("dxLastPage", "Последняя страница", "last.png",
-      [this] { GoToPage(printer_.Document().pageCount()); });
+      [this] { GoToPage(composer_.Document().pageCount()); });
   toolBar_->addSeparator();
   add("dxPageWidth", "По ширине страницы", "fitwidth.png", [this] { FitToView(true, false); });
   add("dxPageHeight", "По высоте страницы", "fitheight.png", [this] { FitToView(false, true); });
@@ -204,7 +204,7 @@ TfmWinPreview::TfmWinPreview(TWinPrinter& printer, std::function<void()> about)
   toolBar_->addSeparator();
   add("dxExit", "Выход", "exit.png", [this] { close(); });
 
-  view_ = new PageView(printer_, *this);
+  view_ = new PageView(composer_, *this);
   scroll_ = new QScrollArea(this);
   scroll_->setWidget(view_);
   scroll_->setAlignment(Qt::AlignCenter);
@@ -222,7 +222,7 @@ TfmWinPreview::TfmWinPreview(TWinPrinter& printer, std::function<void()> about)
   }
   setStatusBar(status);
 
-  printer_.Document().onRefresh = [this] {
+  composer_.Document().onRefresh = [this] {
     view_->updateSize();
     RefreshStatus();
   };
@@ -233,7 +233,7 @@ TfmWinPreview::TfmWinPreview(TWinPrinter& printer, std::function<void()> about)
 }
 
 TfmWinPreview::~TfmWinPreview() {
-  printer_.Document().onRefresh = nullptr;
+  composer_.Document().onRefresh = nullptr;
   // Only a window a person has seen has a layout worth keeping.
   if (shown_) ToolBarSettings().setValue(kToolBarKey, saveState());
 }
@@ -259,7 +259,7 @@ void TfmWinPreview::closeEvent(QCloseEvent* event) {
 }
 
 void TfmWinPreview::RefreshStatus() {
-  const PageDocument& doc = printer_.Document();
+  const PageDocument& doc = composer_.Document();
   const int current = doc.currentPage(), count = doc.pageCount();
   auto enable = [&](const char* name, bool on) {
     if (auto* action = findChild<QAction*>(name)) action->setEnabled(on);
@@ -295,7 +295,7 @@ void TfmWinPreview::ZoomStep(bool in) {
 }
 
 void TfmWinPreview::FitToView(bool width, bool height) {
-  const PageDocument& doc = printer_.Document();
+  const PageDocument& doc = composer_.Document();
   QSize room = scroll_->viewport()->size() - QSize(2 * PageView::kGutter, 2 * PageView::kGutter);
   // The zoom at which a side fills the room, held to the zoom limits before it becomes an int:
   // a side of no extent fits at any zoom, so it takes the greatest; no room takes the least.
@@ -312,7 +312,7 @@ void TfmWinPreview::FitToView(bool width, bool height) {
 }
 
 void TfmWinPreview::GoToPage(int number) {
-  printer_.Document().setCurrentPage(number);
+  composer_.Document().setCurrentPage(number);
   view_->updateSize();
   RefreshStatus();
 }
@@ -326,7 +326,7 @@ void TfmWinPreview::LoadDocument() {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   if (ui::RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   try {
-    printer_.LoadDocument(dialog.selectedFiles().first().toStdString());
+    composer_.LoadDocument(dialog.selectedFiles().first().toStdString());
   } catch (const std::exception& e) {
     Failure("Ошибка загрузки документа : " + QString::fromUtf8(e.what()));
   }
@@ -345,7 +345,7 @@ void TfmWinPreview::SaveDocument() {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   if (ui::RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   try {
-    printer_.SaveDocument(dialog.selectedFiles().first().toStdString());
+    composer_.SaveDocument(dialog.selectedFiles().first().toStdString());
   } catch (const std::exception& e) {
     Failure("Ошибка сохранения документа : " + QString::fromUtf8(e.what()));
   }
@@ -357,18 +357,18 @@ void TfmWinPreview::DeletePage() {
                                  .icon = QMessageBox::Question,
                                  .buttons = QMessageBox::Yes | QMessageBox::No,
                                  .defaultButton = QMessageBox::No});
-  if (answer == QMessageBox::Yes) printer_.DeleteCurrentPage();
+  if (answer == QMessageBox::Yes) composer_.DeleteCurrentPage();
   view_->updateSize();
   RefreshStatus();
 }
 
 void TfmWinPreview::GotoPageDialog() {
-  const PageDocument& doc = printer_.Document();
+  const PageDocument& doc = composer_.Document();
   TfmWinGotoPage dialog(1, doc.pageCount(), doc.currentPage(), this);
   if (ui::RunModal(dialog) == QDialog::Accepted) {
     int page = dialog.value();
     if (page > doc.pageCount() || page < 1) page = doc.pageCount();
-    printer_.Document().setCurrentPage(page);
+    composer_.Document().setCurrentPage(page);
   }
   view_->updateSize();
   RefreshStatus();
@@ -376,7 +376,7 @@ void TfmWinPreview::GotoPageDialog() {
 
 void TfmWinPreview::PageParameters() {
   {
-    TfmWinPageParameters dialog(printer_, this);
+    TfmWinPageParameters dialog(composer_, this);
     ui::RunModal(dialog);
   }
   view_->updateSize();
@@ -384,10 +384,10 @@ void TfmWinPreview::PageParameters() {
 }
 
 void TfmWinPreview::DocPrint() {
-  PageDocument& doc = printer_.Document();
+  PageDocument& doc = composer_.Document();
   QPrinter chosen(QPrinter::HighResolution);
-  if (!printer_.Printer().printerName.empty())
-    chosen.setPrinterName(QString::fromStdString(printer_.Printer().printerName));
+  if (!composer_.Printer().printerName.empty())
+    chosen.setPrinterName(QString::fromStdString(composer_.Printer().printerName));
   QPrintDialog dialog(&chosen, this);
   dialog.setObjectName("PrintDialog");
   dialog.setMinMax(1, doc.pageCount());

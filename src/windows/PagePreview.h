@@ -1,6 +1,6 @@
 // The page preview window: the page document one page at a time, with printing, page
 // parameters, document files, navigation, zoom, go-to-page and page deletion. It is created
-// hidden with the page printer, shown without waiting and hidden again when closed.
+// hidden over a page composer, shown without waiting and hidden again when closed.
 #pragma once
 
 #include <QMainWindow>
@@ -13,14 +13,14 @@ class QToolBar;
 
 namespace corvantile {
 
-class TWinPrinter;
+class PageComposer;
 class PageView;
 
 class TfmWinPreview : public QMainWindow {
   Q_OBJECT
 
  public:
-  TfmWinPreview(TWinPrinter& printer, std::function<void()> about);
+  TfmWinPreview(PageComposer& composer, std::function<void()> about);
   ~TfmWinPreview() override;
 
   void ShowNonModal();
@@ -49,7 +49,7 @@ class TfmWinPreview : public QMainWindow {
   void GotoPageDialog();
   void PageParameters();
 
-  TWinPrinter& printer_;
+  PageComposer& composer_;
   std::function<void()> about_;
   int zoom_ = 50;
   bool shown_ = false;

@@ -2,161 +2,35 @@
 
 #include <QPageSize>
 #include <QPrinterInfo>
-#include <fstream>
-#include <sstream>
 
-#include "core/Codec.h"
-#include "core/Failure.h"
-#include "core/FileWrite.h"
-#include "core/Rounding.h"
-#include "core/label/Text.h"
 #include "windows/PagePreview.h"
 
 namespace corvantile {
-namespace {
 
-// Records the failure of an operation that handles its own: a fixed text, then the message.
-template <class Work>
-void Reporting(TErrorInfo& errorInfo, std::string_view prefix, Work&& work) {
-  try {
-    work();
-  } catch (const std::exception& e) {
-    errorInfo.Fail(std::string(prefix) + e.what());
-  }
-}
-
-std::string FileNameOf(std::u16string_view name) {
-  return Utf16ToUtf8(TrimControls(name));
-}
-
-constexpr size_t kMaxDocumentBytes = size_t{1} << 30;
-
-}  // namespace
-
-TWinPrinter::TWinPrinter(TErrorInfo& errorInfo, std::function<void()> about)
-    : errorInfo_(errorInfo), about_(std::move(about)) {
+PrinterDefaults DefaultPrinter() {
+  PrinterDefaults defaults;
   QPrinterInfo info = QPrinterInfo::defaultPrinter();
-  if (info.isNull()) return;
-  printer_.printerName = info.printerName().toStdString();
+  if (info.isNull()) return defaults;
+  defaults.printerName = info.printerName().toStdString();
   QPageSize size = info.defaultPageSize();
-  if (!size.isValid()) return;
-  printer_.paperCode = size.windowsId();
-  for (const PaperInfo& p : kPapers)
-    if (p.paper != Paper::Custom && p.windowsCode == size.windowsId() &&
-        static_cast<size_t>(p.paper) < 8) {
-      document_.setPaper(p.paper);
-      return;
-    }
+  if (!size.isValid()) return defaults;
   QSizeF mm = size.size(QPageSize::Millimeter);
-  document_.setCustomSize(mm.width(), mm.height());
+  defaults.paper = DefaultPaper{size.windowsId(), mm.width(), mm.height()};
+  return defaults;
 }
 
-void TWinPrinter::NewDocument() {
-  Reporting(errorInfo_, "ошибка создания нового документа : ", [&] { document_.clear(); });
-}
-
-void TWinPrinter::NewPage() {
-  document_.appendPage();
-}
-
-void TWinPrinter::AddLabel(int32_t leftMm, int32_t topMm, const Picture& label) {
-  Reporting(errorInfo_, "ошибка вывода  этикетки в документ: ", [&] {
-    double w = DotsToMillimetres(label.width());
-    double h = DotsToMillimetres(label.height());
-    document_.addPicture(label, leftMm, topMm, leftMm + w, topMm + h);
-  });
-}
-
-void TWinPrinter::DrawText(int32_t leftMm, int32_t topMm, std::u16string_view text,
-                           std::u16string_view fontName, int32_t fontSize,
-                           std::u16string_view fontStyle, int32_t fontCharSet) {
-  Reporting(errorInfo_, "ошибка печати текста в документе : ", [&] {
-    const UpdateBracket bracket(document_);
-    PlacedText placed;
-    placed.leftMm = leftMm;
-    placed.topMm = topMm;
-    placed.text = std::u16string(text);
-    placed.pointSize = fontSize;
-    placed.font.face = Utf16ToUtf8(fontName);
-    FontStyle style = ParseFontStyle(fontStyle);
-    placed.font.bold = style.bold;
-    placed.font.italic = style.italic;
-    placed.font.underline = style.underline;
-    placed.font.strikeOut = style.strikeOut;
-    placed.font.charSet = CharSetOrCyrillic(fontCharSet);
-    document_.addText(std::move(placed));
-  });
-}
-
-void TWinPrinter::SetPageSize(int32_t paperSize, int32_t orientation) {
-  Reporting(errorInfo_, "", [&] {
-    int32_t size = paperSize >= 1 && paperSize <= 8 ? paperSize : 2;
-    Orientation o = orientation == 2 ? Orientation::Landscape : Orientation::Portrait;
-    const UpdateBracket bracket(document_);
-    document_.setPaper(kPapers[static_cast<size_t>(size - 1)].paper);
-    printer_.paperCode = InfoOf(document_.paper()).windowsCode;
-    document_.setOrientation(o);
-    printer_.orientation = o;
-  });
-}
-
-void TWinPrinter::SetCustomPageSize(int32_t widthMm, int32_t heightMm, int32_t orientation) {
-  Reporting(errorInfo_, "", [&] {
-    // Here every value but 1 means landscape.
-    Orientation o = orientation == 1 ? Orientation::Portrait : Orientation::Landscape;
-    const UpdateBracket bracket(document_);
-    document_.setCustomSize(widthMm, heightMm);
-    document_.setOrientation(o);
-    printer_.orientation = o;
-  });
-}
-
-void TWinPrinter::DeleteCurrentPage() {
-  document_.deletePage(document_.currentPage());
-}
+TWinPrinter::TWinPrinter(PageComposer& composer, std::function<void()> about)
+    : composer_(composer), about_(std::move(about)) {}
 
 TWinPrinter::~TWinPrinter() = default;
 
-void TWinPrinter::LoadFromFile(std::u16string_view fileName) {
-  Reporting(errorInfo_,
-            "ошибка загрузки документа : ", [&] { LoadDocument(FileNameOf(fileName)); });
-}
-
-void TWinPrinter::LoadDocument(const std::string& path) {
-  const UpdateBracket bracket(document_);
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) throw Failure("cannot open " + path);
-  auto size = static_cast<uint64_t>(in.tellg());
-  if (size > kMaxDocumentBytes) throw Failure("the file is too large for a document");
-  std::string bytes(static_cast<size_t>(size), '\0');
-  in.seekg(0);
-  if (!in.read(bytes.data(), static_cast<std::streamsize>(size)))
-    throw Failure("cannot read " + path);
-  // Read into a fresh document; the open one is replaced only when all of it was read.
-  PageDocument loaded = PageDocument::load(bytes);
-  loaded.onRefresh = std::move(document_.onRefresh);
-  for (int i = 0; i < document_.updateDepth(); ++i)
-    loaded.beginUpdate();
-  document_ = std::move(loaded);
-}
-
-void TWinPrinter::SaveToFile(std::u16string_view fileName) {
-  Reporting(errorInfo_,
-            "ошибка сохранения документа : ", [&] { SaveDocument(FileNameOf(fileName)); });
-}
-
-void TWinPrinter::SaveDocument(const std::string& path) {
-  const UpdateBracket bracket(document_);
-  WriteFileReplacing(path, document_.save());
-}
-
 TfmWinPreview& TWinPrinter::Preview() {
-  if (preview_ == nullptr) preview_ = std::make_unique<TfmWinPreview>(*this, about_);
+  if (preview_ == nullptr) preview_ = std::make_unique<TfmWinPreview>(composer_, about_);
   return *preview_;
 }
 
 void TWinPrinter::ShowPreview() {
-  document_.setCurrentPage(1);
+  composer_.Document().setCurrentPage(1);
   Preview().ShowNonModal();
 }
 
@@ -164,20 +38,13 @@ void TWinPrinter::Print() {
   Preview().DocPrint();
 }
 
-int32_t TWinPrinter::PageWidthMm() const {
-  return RoundMm(document_.pageWidthMm(document_.currentPage()));
-}
-
-int32_t TWinPrinter::PageHeightMm() const {
-  return RoundMm(document_.pageHeightMm(document_.currentPage()));
-}
-
 bool TWinPrinter::PrintPages(const PrintRequest& request, const PrintProgress& progress,
                              const PrintCancelled& cancelled) {
   PrintRequest r = request;
-  if (r.printerName.isEmpty()) r.printerName = QString::fromStdString(printer_.printerName);
-  r.orientation = printer_.orientation;
-  return PrintDocument(document_, r, progress, cancelled);
+  if (r.printerName.isEmpty())
+    r.printerName = QString::fromStdString(composer_.Printer().printerName);
+  r.orientation = composer_.Printer().orientation;
+  return PrintDocument(composer_.Document(), r, progress, cancelled);
 }
 
 }  // namespace corvantile

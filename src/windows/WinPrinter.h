@@ -1,59 +1,32 @@
-// The page printer for ordinary printers. A label object has one only when the system has
-// installed printers at the time the object is created. It holds the page document and the
-// printer settings used when printing it, and reports failures through the label's error state.
+// The windows of a page composer: its preview window (made when first wanted), the print dialog
+// behind the preview's print routine, and page printing. A label object has a composer only when
+// the system has installed printers at the time the object is created; the composer outlives
+// its windows.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
-#include <string_view>
 
-#include "core/ErrorState.h"
-#include "core/graphics/Picture.h"
-#include "core/pages/PageDocument.h"
+#include "core/pages/PageComposer.h"
 #include "windows/PagePrinting.h"
 
 namespace corvantile {
 
 class TfmWinPreview;
 
-struct PrinterSettings {
-  std::string printerName;  // the CUPS destination
-  int paperCode = 9;        // Windows paper code
-  Orientation orientation = Orientation::Portrait;
-};
+// The system's default printer, its name and paper, for a composer to start from; nothing when
+// there is no default printer.
+PrinterDefaults DefaultPrinter();
 
 class TWinPrinter {
  public:
-  // Takes the default printer's paper and orientation when they can be read. The hidden preview
-  // window is made when it is first wanted (most jobs never show it); about shows the library's
-  // about box from it.
-  TWinPrinter(TErrorInfo& errorInfo, std::function<void()> about = {});
+  // about shows the library's about box from the preview window.
+  explicit TWinPrinter(PageComposer& composer, std::function<void()> about = {});
   ~TWinPrinter();
   TWinPrinter(const TWinPrinter&) = delete;
   TWinPrinter& operator=(const TWinPrinter&) = delete;
 
-  TErrorInfo& ErrorInfo() { return errorInfo_; }
-  PageDocument& Document() { return document_; }
-  PrinterSettings& Printer() { return printer_; }
-
-  void NewDocument();
-  void NewPage();
-  void AddLabel(int32_t leftMm, int32_t topMm, const Picture& label);
-  void DrawText(int32_t leftMm, int32_t topMm, std::u16string_view text,
-                std::u16string_view fontName, int32_t fontSize, std::u16string_view fontStyle,
-                int32_t fontCharSet);
-  void SetPageSize(int32_t paperSize, int32_t orientation);
-  void SetCustomPageSize(int32_t widthMm, int32_t heightMm, int32_t orientation);
-  void DeleteCurrentPage();
-  void BeginUpdate() { document_.beginUpdate(); }
-  void EndUpdate() { document_.endUpdate(); }
-  void LoadFromFile(std::u16string_view fileName);
-  void SaveToFile(std::u16string_view fileName);
-  // The same for the preview window: failures are thrown, not recorded.
-  void LoadDocument(const std::string& path);
-  void SaveDocument(const std::string& path);
+  PageComposer& Composer() { return composer_; }
 
   // Page 1 current, the preview window shown (or raised); returns at once.
   void ShowPreview();
@@ -62,17 +35,14 @@ class TWinPrinter {
   TfmWinPreview& Preview();
   // Whether the preview window has been made: it must end on the thread it lives on.
   bool HasWindows() const { return preview_ != nullptr; }
-  int32_t PageWidthMm() const;
-  int32_t PageHeightMm() const;
 
-  // Prints pages of the document on the chosen printer (or into a PDF file).
+  // Prints pages of the document on the chosen printer (or into a PDF file), in the composer's
+  // orientation; without a printer named, on the composer's printer.
   bool PrintPages(const PrintRequest& request, const PrintProgress& progress = {},
                   const PrintCancelled& cancelled = {});
 
  private:
-  TErrorInfo& errorInfo_;
-  PageDocument document_;
-  PrinterSettings printer_;
+  PageComposer& composer_;
   std::function<void()> about_;
   std::unique_ptr<TfmWinPreview> preview_;
 };

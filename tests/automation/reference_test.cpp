@@ -20,10 +20,10 @@
 #include "core/label/LabelPicture.h"
 #include "core/label/Symbols2D.h"
 #include "core/label/Text.h"
+#include "core/pages/PageComposer.h"
 #include "core/thermal/ThermalPrinter.h"
 #include "support/LabelTesting.h"
 #include "support/Process.h"
-#include "windows/WinPrinter.h"
 
 namespace corvantile {
 namespace {
@@ -547,7 +547,7 @@ TEST(RecordedErrors, LabelAndThermalTextsAreTheOnesRecorded) {
 TEST(RecordedErrors, PageDocumentTextsAreTheOnesRecorded) {
   TempDir dir;
   TErrorInfo errors;
-  TWinPrinter printer(errors);
+  PageComposer printer(errors);
   const std::u16string missing = Utf8ToUtf16(dir.file("missing/document.mxd"));
   const std::pair<std::string_view, std::function<void()>> cases[] = {
       {"WinLoadFromFile", [&] { printer.LoadFromFile(missing); }},

@@ -20,7 +20,7 @@ class PagePrinterTest : public ::testing::Test {
     label = std::make_unique<TLabelImage>();
     ASSERT_TRUE(label->HasPagePrinter());
   }
-  PageDocument& doc() { return label->PagePrinter()->Document(); }
+  PageDocument& doc() { return label->Composer()->Document(); }
 
   static inline std::unique_ptr<NetworkPrinter> office_;
   std::unique_ptr<TLabelImage> label;

@@ -299,7 +299,7 @@ TEST_F(PreviewTest, CustomSizeFromTheDialogIsTheSizeOfNewPages) {
     ASSERT_EQ(other.WinLoadFromFile(Utf8ToUtf16(path)), S_OK);
     ASSERT_EQ(testing::Read(other, &TLabelImage::get_ErrorType), 0);
     ASSERT_EQ(other.WinNewPage(), S_OK);
-    const PageDocument& loaded = other.PagePrinter()->Document();
+    const PageDocument& loaded = other.Composer()->Document();
     ASSERT_EQ(loaded.pageCount(), 4);
     for (int n = 1; n <= 4; ++n)
       EXPECT_EQ(sizeOf(loaded, n), expected) << "loaded page " << n;

@@ -47,5 +47,12 @@ if grep -rln '^#include <cups/' core windows automation; then
   echo "CUPS outside the adapters"
   failures=$((failures + 1))
 fi
+# The page windows (preview, dialogs) work on a page composer; the object that owns them is known
+# only to its own source and the rooms above.
+mapfile -t pageWindows < <(find windows \( -name '*.h' -o -name '*.cpp' \) ! -name WinPrinter.cpp)
+if grep -ln '^#include "windows/WinPrinter.h"' "${pageWindows[@]}"; then
+  echo "a window includes the owner of the page windows"
+  failures=$((failures + 1))
+fi
 [ "$failures" -eq 0 ] && echo "rooms: every include stays in its room or below"
 exit $((failures > 0))
