@@ -83,7 +83,7 @@ class TLabelImage {
   std::unique_ptr<TThermalPrinter> thermalPrinter_;
   std::unique_ptr<PageComposer> composer_;
   std::unique_ptr<TWinPrinter> pagePrinter_;  // the composer's windows
-  bool printersListed_ = false;  // the scheduler answered with its list of printers
+  bool printersListed_ = false;               // the scheduler answered with its list of printers
   std::u16string lastBarcodeError_;
 };
 
