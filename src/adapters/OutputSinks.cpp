@@ -11,13 +11,12 @@
 #include "core/Failure.h"
 #include "core/FileWrite.h"
 #include "core/Files.h"
+#include "core/Messages.h"
 
 namespace corvantile {
 namespace {
 
 constexpr const char* kDocumentName = "Quendrik document";
-constexpr const char* kScriptFileFailed = "ошибка при сохранении файла скрипта";
-constexpr const char* kException = " произошла исключительная ситуация : ";
 
 std::string Cp(std::string_view utf8) {
   return Utf8ToCp1251(utf8);
@@ -36,14 +35,14 @@ class PortSink final : public OutputSink {
   bool Send(const RepeatedBytes& bytes, const Announce& announce) override {
     PortHandle handle;
     if (int error = handle.open(port_, timeouts_); error != 0) {
-      errors_.FailCp1251(Cp("не удалось открыть порт ") + port_ + ". " + Cp(PortErrorText(error)));
+      errors_.FailCp1251(Cp(messages::kPortOpenFailed) + port_ + ". " + Cp(PortErrorText(error)));
       return false;
     }
     try {
       announce(", destination : parallel port " + port_);
       bool ok = true;
       if (int error = handle.write(bytes, timeouts_); error != 0) {
-        errors_.FailCp1251(Cp("не удалось записать данные в порт ") + port_ + ". " +
+        errors_.FailCp1251(Cp(messages::kPortWriteFailed) + port_ + ". " +
                            Cp(PortErrorText(error)));
         ok = false;
       }
@@ -51,7 +50,7 @@ class PortSink final : public OutputSink {
       return ok;
     } catch (const std::exception& e) {
       handle.flushAndClose();
-      errors_.FailCp1251(Cp(kException) + Cp(e.what()));
+      errors_.FailCp1251(Cp(messages::kException) + Cp(e.what()));
       return false;
     }
   }
@@ -71,14 +70,14 @@ class RawSink final : public OutputSink {
     try {
       RawPrinter printer;
       if (!printer.open(PathOf(printerName_))) {
-        errors_.FailCp1251(Cp("не удалось получить доступ к принтеру ") + printerName_ + ". " +
+        errors_.FailCp1251(Cp(messages::kPrinterOpenFailed) + printerName_ + ". " +
                            Cp(printer.error()));
         return false;
       }
       announce(", destination : RAW " + printerName_);
       if (!printer.send(kDocumentName, bytes)) {
         // The spooler says why a job was refused; reported like a refused port write.
-        errors_.FailCp1251(Cp("не удалось записать данные в принтер ") + printerName_ + ". " +
+        errors_.FailCp1251(Cp(messages::kPrinterWriteFailed) + printerName_ + ". " +
                            Cp(printer.error()));
         return false;
       }
@@ -109,7 +108,7 @@ class FileSink final : public OutputSink {
         WriteFileReplacing(path, bytes, [&] { announce(destinationPart); });
         return true;
       } catch (const Failure&) {
-        errors_.Fail(kScriptFileFailed);
+        errors_.Fail(messages::kScriptFileFailed);
         return false;
       }
     }
@@ -118,7 +117,7 @@ class FileSink final : public OutputSink {
     // one.
     Appending target;
     if (target.open(path, O_WRONLY) != 0) {
-      errors_.Fail(kScriptFileFailed);
+      errors_.Fail(messages::kScriptFileFailed);
       return false;
     }
     announce(destinationPart);
@@ -127,11 +126,11 @@ class FileSink final : public OutputSink {
     // added is taken back.
     if (WriteAll(target.file.get(), bytes) != 0) {
       target.withdraw(path);
-      errors_.Fail(kScriptFileFailed);
+      errors_.Fail(messages::kScriptFileFailed);
       return false;
     }
     if (target.file.close() != 0) {
-      errors_.Fail(kScriptFileFailed);
+      errors_.Fail(messages::kScriptFileFailed);
       return false;
     }
     return true;

@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/Messages.h"
+#include "core/thermal/ThermalPrinterTypes.h"
 #include "corvantile/com.h"
 
 namespace corvantile {
@@ -199,6 +201,75 @@ inline constexpr std::array<P, 2> kPageSize{
     {{"PaperSize", L, "paper code 1-8"}, {"Orientation", L, "orientation code"}}};
 }  // namespace params
 
+// Reference texts made at compile time from the constants the code itself uses, so that the
+// reference cannot state another rule than the one the setters follow.
+namespace prose {
+struct Text {
+  char data[320]{};
+  std::size_t size = 0;
+  constexpr Text& operator<<(std::string_view s) {
+    for (char c : s)
+      data[size++] = c;
+    return *this;
+  }
+  constexpr Text& operator<<(int32_t v) {
+    char digits[12]{};
+    std::size_t n = 0;
+    const bool negative = v < 0;
+    int64_t rest = negative ? -int64_t{v} : int64_t{v};
+    do {
+      digits[n++] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    } while (rest != 0);
+    if (negative) data[size++] = '-';
+    while (n > 0)
+      data[size++] = digits[--n];
+    return *this;
+  }
+  constexpr std::string_view view() const { return {data, size}; }
+};
+// "0-7 becomes 5", "1 or 2 becomes 2": the range and what replaces a value outside it.
+constexpr Text& Range(Text& t, const SettingRange& r) {
+  if (r.high == r.low + 1) return t << r.low << " or " << r.high;
+  return t << r.low << "-" << r.high;
+}
+inline constexpr Text kSetupRules = [] {
+  Text t;
+  t << "As the properties: Darkness outside ";
+  Range(t, kDarknessRange) << " becomes " << kDarknessRange.fallback << ", LabelGap outside ";
+  Range(t, kLabelGapRange) << " becomes " << kLabelGapRange.fallback << ", PrintSpeed other than ";
+  Range(t, kPrintSpeedRange) << " becomes " << kPrintSpeedRange.fallback
+                             << ", PrinterType other than 2 or 3 becomes 1 (EZ2), paper offsets "
+                                "of a magnitude outside ";
+  Range(t, kPaperOffsetRange) << " become " << kPaperOffsetRange.fallback << ".";
+  return t;
+}();
+inline constexpr Text kDarknessRule = [] {
+  Text t;
+  t << "A value outside ";
+  Range(t, kDarknessRange) << " stores " << kDarknessRange.fallback << ".";
+  return t;
+}();
+inline constexpr Text kLabelGapRule = [] {
+  Text t;
+  t << "A value outside ";
+  Range(t, kLabelGapRange) << " stores " << kLabelGapRange.fallback << ".";
+  return t;
+}();
+inline constexpr Text kPrintSpeedRule = [] {
+  Text t;
+  t << "A value other than ";
+  Range(t, kPrintSpeedRange) << " stores " << kPrintSpeedRange.fallback << ".";
+  return t;
+}();
+inline constexpr Text kPaperOffsetRule = [] {
+  Text t;
+  t << "A value of a magnitude outside ";
+  Range(t, kPaperOffsetRange) << " stores " << kPaperOffsetRange.fallback << ".";
+  return t;
+}();
+}  // namespace prose
+
 // The descriptions the operations record, shared where operations share a writer.
 namespace records {
 using R = RecordedError;
@@ -208,27 +279,25 @@ inline constexpr std::string_view kPortText =
 inline constexpr std::string_view kPrinterText =
     "the printer name, then \". \", then the reason CUPS gives";
 inline constexpr std::array<R, 1> kDrawText{
-    {{"ошибка печати текста : ", kMessage,
+    {{messages::kTextFailed, kMessage,
       "the text cannot be laid out or drawn, for example when a box corner or a box side is "
       "out of range"}}};
 inline constexpr std::array<R, 2> kDrawImage{
-    {{"ошибка печати изображения, некорректное имя файла ", "the file name as given",
+    {{messages::kImageBadName, "the file name as given",
       "the name is blank, no file exists under it or it names a folder; nothing is drawn"},
-     {"ошибка вывода изображения : ", kMessage,
+     {messages::kImageFailed, kMessage,
       "the file is not a readable BMP image, or the image cannot be drawn"}}};
 inline constexpr std::array<R, 1> kDrawBarcode{
-    {{"ошибка печати штрих-кода : ", kMessage,
+    {{messages::kBarcodeFailed, kMessage,
       "a corner is out of range or an encoder cannot convert the value"}}};
 inline constexpr std::array<R, 2> kDraw2D{
-    {{"ошибка печати штрих-кода : ", "the reason in words, as LastBarcodeError gives it",
+    {{messages::kBarcodeFailed, "the reason in words, as LastBarcodeError gives it",
       "the symbology cannot take the value or an option, or the box is too small for one dot a "
       "module; the refusal mark is drawn"},
-     {"ошибка печати штрих-кода : ", kMessage, "a corner is out of range"}}};
+     {messages::kBarcodeFailed, kMessage, "a corner is out of range"}}};
 inline constexpr std::array<R, 2> kSaveLabel{
-    {{"ошибка сохранения этикетки в файл, не задано имя файла",
-      {},
-      "the name is blank; nothing is written"},
-     {"ошибка сохранения этикетки в файл : ", kMessage,
+    {{messages::kSaveNoName, {}, "the name is blank; nothing is written"},
+     {messages::kSaveFailed, kMessage,
       "the file cannot be written (no such folder, no permission, disk full, a FIFO whose "
       "reader takes nothing for 30 s)"}}};
 inline constexpr std::array<R, 1> kPreview{
@@ -237,28 +306,27 @@ inline constexpr std::array<R, 1> kPreview{
       "printing from the window failed; the window also shows it in a message box"}}};
 // The destination-type text and the writers of ports and raw jobs; every job may log.
 inline constexpr std::array<R, 7> kSend{
-    {{"не верно задан параметр Тип_вывода", {}, "the destination type is not an accepted keyword"},
-     {"не удалось открыть порт ", kPortText,
+    {{messages::kBadDestinationType, {}, "the destination type is not an accepted keyword"},
+     {messages::kPortOpenFailed, kPortText,
       "the port's device cannot be opened, or a network printer is not reached within 5 s, "
       "its name lookup included; the job is not logged"},
-     {"не удалось записать данные в порт ", kPortText,
+     {messages::kPortWriteFailed, kPortText,
       "the device refuses the data or takes none for 2 s plus 1 s per byte; a network printer "
       "also once it takes nothing for 30 s"},
-     {"не удалось получить доступ к принтеру ", kPrinterText,
+     {messages::kPrinterOpenFailed, kPrinterText,
       "the CUPS printer does not exist or the server cannot be reached; the job is not logged"},
-     {"не удалось записать данные в принтер ", kPrinterText, "CUPS refuses the raw job"},
-     {" произошла исключительная ситуация : ", kMessage,
+     {messages::kPrinterWriteFailed, kPrinterText, "CUPS refuses the raw job"},
+     {messages::kException, kMessage,
       "the job log cannot be written (the job still goes out), or writing to the port failed "
       "unexpectedly"},
      {{}, "the failure's message alone", "sending a raw job failed unexpectedly"}}};
 // Printing adds the width check before and the script files to the destinations.
 inline constexpr std::array<R, 9> kPrint = [] {
   std::array<R, 9> all{
-      {{"не верно задана ширина этикетки, для термопринтера EZ2/BZB2 максимально допустимая "
-        "ширина этикетки составляет 58 мм.",
+      {{messages::kEZ2TooWide,
         {},
         "the printer type is EZ2 and the label is wider than 58 mm; nothing is built or sent"},
-       {"ошибка при сохранении файла скрипта",
+       {messages::kScriptFileFailed,
         {},
         "a FILE_APPEND or FILE_REWRITE script file cannot be created, opened or written, or "
         "its reader (a FIFO's) takes nothing for 30 s"}}};
@@ -267,17 +335,17 @@ inline constexpr std::array<R, 9> kPrint = [] {
   return all;
 }();
 inline constexpr std::array<R, 1> kNewDocument{
-    {{"ошибка создания нового документа : ", kMessage, "the document cannot be emptied"}}};
+    {{messages::kNewDocumentFailed, kMessage, "the document cannot be emptied"}}};
 inline constexpr std::array<R, 1> kAddLabel{
-    {{"ошибка вывода  этикетки в документ: ", kMessage, "the label cannot be placed"}}};
+    {{messages::kAddLabelFailed, kMessage, "the label cannot be placed"}}};
 inline constexpr std::array<R, 1> kWinDrawText{
-    {{"ошибка печати текста в документе : ", kMessage, "the text cannot be placed"}}};
+    {{messages::kDocumentTextFailed, kMessage, "the text cannot be placed"}}};
 inline constexpr std::array<R, 1> kLoad{
-    {{"ошибка загрузки документа : ", kMessage,
+    {{messages::kLoadFailed, kMessage,
       "the file cannot be opened or read, or is not an intact page document; the open "
       "document stays as it was"}}};
 inline constexpr std::array<R, 1> kSave{
-    {{"ошибка сохранения документа : ", kMessage,
+    {{messages::kSaveDocumentFailed, kMessage,
       "the file cannot be written (or a FIFO's reader takes nothing for 30 s); an earlier "
       "file of that name is kept"}}};
 inline constexpr std::array<R, 1> kPageSize{
@@ -415,10 +483,7 @@ inline constexpr std::array<Member, 58> kMembers = [] {
         {.summary = "Sets six thermal settings in one call, in the order Darkness, LabelGap, "
                     "PrintSpeed, PrinterType, ForwardPaper, BackupPaper, each by the rule of "
                     "its property. It records no error of its own.",
-         .substitutes = "As the properties: Darkness outside 0-7 becomes 5, LabelGap outside "
-                        "0-29 becomes 2, PrintSpeed other than 1 or 2 becomes 2, PrinterType "
-                        "other than 2 or 3 becomes 1 (EZ2), paper offsets of a magnitude "
-                        "outside 1-29 become 0.",
+         .substitutes = prose::kSetupRules.view(),
          .fails = "when ForwardPaper or BackupPaper is -2147483648; the settings before it "
                   "are already applied"}),
       M(37, "DoForwardPaper", true, kFeed,
@@ -523,21 +588,21 @@ inline constexpr std::array<Member, 58> kMembers = [] {
       Put(31, "Darkness", L,
           {.summary = "Sets the print darkness step for the next jobs.",
            .value = "darkness step 0-7",
-           .substitutes = "A value outside 0-7 stores 5."}),
+           .substitutes = prose::kDarknessRule.view()}),
       Get(32, "LabelGap", L,
           {.summary = "The gap between two labels on the roll; 2 mm on a new object.",
            .value = kMm}),
       Put(32, "LabelGap", L,
           {.summary = "Sets the gap between two labels on the roll for the next jobs.",
            .value = kMm,
-           .substitutes = "A value outside 0-29 stores 2."}),
+           .substitutes = prose::kLabelGapRule.view()}),
       Get(33, "PrintSpeed", L,
           {.summary = "The print speed step the next jobs use; 2 on a new object.",
            .value = "speed step 1 or 2"}),
       Put(33, "PrintSpeed", L,
           {.summary = "Sets the print speed step for the next jobs.",
            .value = "speed step 1 or 2",
-           .substitutes = "A value other than 1 or 2 stores 2."}),
+           .substitutes = prose::kPrintSpeedRule.view()}),
       Get(34, "PrinterType", L,
           {.summary = "The printer model whose command language the jobs use: 1 EZ2 (and BZB2), "
                       "2 EZ4, 3 Citizen CLP-521; 1 on a new object.",
@@ -555,7 +620,7 @@ inline constexpr std::array<Member, 58> kMembers = [] {
           {.summary = "Sets how far the paper is fed forward after each printed label; a "
                       "negative value feeds it back.",
            .value = kMm,
-           .substitutes = "A value of a magnitude outside 1-29 stores 0.",
+           .substitutes = prose::kPaperOffsetRule.view(),
            .fails = kPaperOffsetFails}),
       Get(36, "BackupPaper", L,
           {.summary = "How far the paper is fed back before each printed label; negative values "
@@ -565,7 +630,7 @@ inline constexpr std::array<Member, 58> kMembers = [] {
           {.summary = "Sets how far the paper is fed back before each printed label; a negative "
                       "value feeds it forward.",
            .value = kMm,
-           .substitutes = "A value of a magnitude outside 1-29 stores 0.",
+           .substitutes = prose::kPaperOffsetRule.view(),
            .fails = kPaperOffsetFails}),
       Get(30, "Port", L,
           {.summary = "The number of the parallel port the jobs go to: the stored port name "

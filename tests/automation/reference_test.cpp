@@ -383,6 +383,50 @@ TEST(ReferenceFacts, DestinationKeywordsAreTheOnesAccepted) {
   EXPECT_EQ(PortDevicePath("LPT7"), device);
 }
 
+// The reference's substitution rules of the thermal settings are the ones the properties follow:
+// each value the reference names as kept reads back, each value just outside reads back as the
+// replacement it names, and the reference's text names those very numbers.
+TEST(ReferenceFacts, SettingRulesAreTheOnesTheSettersFollow) {
+  using Put = HRESULT (TLabelImage::*)(int32_t);
+  using Get = HRESULT (TLabelImage::*)(int32_t*);
+  const struct {
+    const char* name;
+    SettingRange range;
+    Put put;
+    Get get;
+    std::string_view rule;
+  } settings[] = {
+      {"Darkness", kDarknessRange, &TLabelImage::put_Darkness, &TLabelImage::get_Darkness,
+       prose::kDarknessRule.view()},
+      {"LabelGap", kLabelGapRange, &TLabelImage::put_LabelGap, &TLabelImage::get_LabelGap,
+       prose::kLabelGapRule.view()},
+      {"PrintSpeed", kPrintSpeedRange, &TLabelImage::put_PrintSpeed, &TLabelImage::get_PrintSpeed,
+       prose::kPrintSpeedRule.view()},
+      {"ForwardPaper", kPaperOffsetRange, &TLabelImage::put_ForwardPaper,
+       &TLabelImage::get_ForwardPaper, prose::kPaperOffsetRule.view()},
+  };
+  const std::string md = Unescaped(Markdown());
+  for (const auto& s : settings) {
+    SCOPED_TRACE(s.name);
+    TLabelImage label;
+    for (const int32_t kept : {s.range.low, s.range.high}) {
+      ASSERT_EQ((label.*s.put)(kept), S_OK);
+      EXPECT_EQ(testing::Read(label, s.get), kept);
+    }
+    for (const int32_t outside : {s.range.low - 1, s.range.high + 1}) {
+      if (outside == 0 && s.range.fallback == 0) continue;  // 0 is its own replacement
+      ASSERT_EQ((label.*s.put)(outside), S_OK);
+      EXPECT_EQ(testing::Read(label, s.get), s.range.fallback) << outside;
+    }
+    const std::string rule(s.rule);
+    EXPECT_NE(rule.find(std::to_string(s.range.low)), std::string::npos) << rule;
+    EXPECT_NE(rule.find(std::to_string(s.range.high)), std::string::npos) << rule;
+    EXPECT_NE(rule.find("stores " + std::to_string(s.range.fallback)), std::string::npos) << rule;
+    EXPECT_NE(md.find(rule), std::string::npos) << "the reference does not state: " << rule;
+  }
+  EXPECT_NE(md.find(std::string(prose::kSetupRules.view())), std::string::npos);
+}
+
 TEST(ReferenceFacts, BarCodeTypesBeyondTheSelectableDrawEan13) {
   auto drawn = [](int32_t type) {
     BarcodeArgs args;

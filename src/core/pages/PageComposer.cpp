@@ -7,6 +7,7 @@
 #include "core/Codec.h"
 #include "core/Failure.h"
 #include "core/FileWrite.h"
+#include "core/Messages.h"
 #include "core/Rounding.h"
 #include "core/label/Text.h"
 
@@ -49,7 +50,7 @@ PageComposer::PageComposer(TErrorInfo& errorInfo, const PrinterDefaults& default
 }
 
 void PageComposer::NewDocument() {
-  Reporting(errorInfo_, "ошибка создания нового документа : ", [&] { document_.clear(); });
+  Reporting(errorInfo_, messages::kNewDocumentFailed, [&] { document_.clear(); });
 }
 
 void PageComposer::NewPage() {
@@ -57,7 +58,7 @@ void PageComposer::NewPage() {
 }
 
 void PageComposer::AddLabel(int32_t leftMm, int32_t topMm, const Picture& label) {
-  Reporting(errorInfo_, "ошибка вывода  этикетки в документ: ", [&] {
+  Reporting(errorInfo_, messages::kAddLabelFailed, [&] {
     double w = DotsToMillimetres(label.width());
     double h = DotsToMillimetres(label.height());
     document_.addPicture(label, leftMm, topMm, leftMm + w, topMm + h);
@@ -67,7 +68,7 @@ void PageComposer::AddLabel(int32_t leftMm, int32_t topMm, const Picture& label)
 void PageComposer::DrawText(int32_t leftMm, int32_t topMm, std::u16string_view text,
                             std::u16string_view fontName, int32_t fontSize,
                             std::u16string_view fontStyle, int32_t fontCharSet) {
-  Reporting(errorInfo_, "ошибка печати текста в документе : ", [&] {
+  Reporting(errorInfo_, messages::kDocumentTextFailed, [&] {
     const UpdateBracket bracket(document_);
     PlacedText placed;
     placed.leftMm = leftMm;
@@ -112,8 +113,7 @@ void PageComposer::DeleteCurrentPage() {
 }
 
 void PageComposer::LoadFromFile(std::u16string_view fileName) {
-  Reporting(errorInfo_,
-            "ошибка загрузки документа : ", [&] { LoadDocument(FileNameOf(fileName)); });
+  Reporting(errorInfo_, messages::kLoadFailed, [&] { LoadDocument(FileNameOf(fileName)); });
 }
 
 void PageComposer::LoadDocument(const std::string& path) {
@@ -135,8 +135,7 @@ void PageComposer::LoadDocument(const std::string& path) {
 }
 
 void PageComposer::SaveToFile(std::u16string_view fileName) {
-  Reporting(errorInfo_,
-            "ошибка сохранения документа : ", [&] { SaveDocument(FileNameOf(fileName)); });
+  Reporting(errorInfo_, messages::kSaveDocumentFailed, [&] { SaveDocument(FileNameOf(fileName)); });
 }
 
 void PageComposer::SaveDocument(const std::string& path) {

@@ -6,14 +6,12 @@
 
 #include "core/Codec.h"
 #include "core/Files.h"
+#include "core/Messages.h"
 #include "core/thermal/EZScript.h"
 #include "core/thermal/ThermalPrinter.h"
 
 namespace corvantile {
 namespace {
-
-constexpr const char* kBadDestinationType = "не верно задан параметр Тип_вывода";
-constexpr const char* kException = " произошла исключительная ситуация : ";
 
 std::string Cp(std::string_view utf8) {
   return Utf8ToCp1251(utf8);
@@ -69,8 +67,8 @@ bool TThermalPrinter::WriteLogLine(std::string_view line) {
   }
   if (error == 0) error = log.file.close();
   if (error == 0) return true;
-  errorInfo_.FailCp1251(Cp(kException) + Cp("Cannot write the job log \"") + options_.LogFile +
-                        "\": " + Cp(FileWriteErrorText(error)));
+  errorInfo_.FailCp1251(Cp(messages::kException) + Cp("Cannot write the job log \"") +
+                        options_.LogFile + "\": " + Cp(FileWriteErrorText(error)));
   return false;
 }
 
@@ -83,7 +81,7 @@ bool TThermalPrinter::Send(const RepeatedBytes& job, const std::string& destinat
   Destination kind = SelectDestination(destinationType);
   bool isFile = kind == Destination::FileAppend || kind == Destination::FileRewrite;
   if (kind == Destination::Unknown || (isFile && !filesAccepted)) {
-    errorInfo_.Fail(kBadDestinationType);
+    errorInfo_.Fail(messages::kBadDestinationType);
     return false;
   }
   // A port job keeps its port name as the printer's port; printer names are upper-cased and

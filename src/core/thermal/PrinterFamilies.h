@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/Files.h"
+#include "core/Messages.h"
 
 namespace corvantile {
 
@@ -83,8 +84,7 @@ inline constexpr PrinterFamily kPrinterFamilies[] = {
      .build = BuildEZScriptPieces,
      .paper = kEZPaperMotion,
      .widestLabelMm = 58,
-     .tooWide = "не верно задана ширина этикетки, для термопринтера EZ2/BZB2 максимально "
-                "допустимая ширина этикетки составляет 58 мм.",
+     .tooWide = messages::kEZ2TooWide,
      // Labels of 56 to 58 mm are printed from a raster of the head's 440 dots.
      .rasterWidth = [](int32_t labelWidthMm, int32_t pictureWidthDots) -> int32_t {
        return labelWidthMm >= 56 && labelWidthMm <= 58 ? 440 : pictureWidthDots;

@@ -8,13 +8,15 @@
 namespace corvantile {
 namespace {
 
-// Paper offsets keep values of magnitude 1..29 and take 0 for anything else.
+// Paper offsets keep values whose magnitude is in kPaperOffsetRange and take 0 for any other.
 int32_t PaperOffset(int32_t value) {
   if (value == std::numeric_limits<int32_t>::min())
     throw OverflowFailure("Integer overflow: the magnitude of " + std::to_string(value) +
                           " does not fit a 32-bit integer");
   int32_t magnitude = value < 0 ? -value : value;
-  return magnitude >= 1 && magnitude <= 29 ? value : 0;
+  return magnitude >= kPaperOffsetRange.low && magnitude <= kPaperOffsetRange.high
+             ? value
+             : kPaperOffsetRange.fallback;
 }
 
 }  // namespace
@@ -25,15 +27,15 @@ void TThermalPrinter::SetLabelSize(int32_t widthMm, int32_t heightMm) {
 }
 
 void TThermalPrinter::SetDarkness(int32_t value) {
-  options_.Darkness = value >= 0 && value <= 7 ? value : 5;
+  options_.Darkness = kDarknessRange.Apply(value);
 }
 
 void TThermalPrinter::SetLabelGap(int32_t value) {
-  options_.LabelGap = value >= 0 && value <= 29 ? value : 2;
+  options_.LabelGap = kLabelGapRange.Apply(value);
 }
 
 void TThermalPrinter::SetPrintSpeed(int32_t value) {
-  options_.PrintSpeed = value == 1 || value == 2 ? value : 2;
+  options_.PrintSpeed = kPrintSpeedRange.Apply(value);
 }
 
 int32_t TThermalPrinter::PrinterTypeCode() const {

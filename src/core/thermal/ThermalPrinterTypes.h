@@ -8,6 +8,19 @@
 
 namespace corvantile {
 
+// The rule of an integer setting: a value from `low` to `high` is kept, any other becomes
+// `fallback` (for the paper offsets the magnitude counts, and the fallback is 0).
+struct SettingRange {
+  int32_t low, high, fallback;
+  constexpr int32_t Apply(int32_t value) const {
+    return value >= low && value <= high ? value : fallback;
+  }
+};
+inline constexpr SettingRange kDarknessRange{0, 7, 5};
+inline constexpr SettingRange kLabelGapRange{0, 29, 2};
+inline constexpr SettingRange kPrintSpeedRange{1, 2, 2};
+inline constexpr SettingRange kPaperOffsetRange{1, 29, 0};
+
 // Texts are Windows-1251.
 struct TThermalPrinterOptions {
   int32_t LabelWidth = 30;                            // mm

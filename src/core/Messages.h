@@ -1,0 +1,38 @@
+// The Russian texts the library writes into the error description, each defined once: the code
+// that records a failure and the generated reference both read them from here. A text ending in
+// " : " (or ": ") is followed by the failure's own message; a port or printer text by its name.
+#pragma once
+
+#include <string_view>
+
+namespace corvantile::messages {
+
+// Drawing on the label.
+inline constexpr std::string_view kTextFailed = "ошибка печати текста : ";
+inline constexpr std::string_view kImageBadName =
+    "ошибка печати изображения, некорректное имя файла ";
+inline constexpr std::string_view kImageFailed = "ошибка вывода изображения : ";
+inline constexpr std::string_view kBarcodeFailed = "ошибка печати штрих-кода : ";
+// Saving the label.
+inline constexpr std::string_view kSaveNoName =
+    "ошибка сохранения этикетки в файл, не задано имя файла";
+inline constexpr std::string_view kSaveFailed = "ошибка сохранения этикетки в файл : ";
+// Thermal jobs and their destinations.
+inline constexpr std::string_view kBadDestinationType = "не верно задан параметр Тип_вывода";
+inline constexpr std::string_view kPortOpenFailed = "не удалось открыть порт ";
+inline constexpr std::string_view kPortWriteFailed = "не удалось записать данные в порт ";
+inline constexpr std::string_view kPrinterOpenFailed = "не удалось получить доступ к принтеру ";
+inline constexpr std::string_view kPrinterWriteFailed = "не удалось записать данные в принтер ";
+inline constexpr std::string_view kException = " произошла исключительная ситуация : ";
+inline constexpr std::string_view kScriptFileFailed = "ошибка при сохранении файла скрипта";
+inline constexpr std::string_view kEZ2TooWide =
+    "не верно задана ширина этикетки, для термопринтера EZ2/BZB2 максимально допустимая ширина "
+    "этикетки составляет 58 мм.";
+// Page documents.
+inline constexpr std::string_view kNewDocumentFailed = "ошибка создания нового документа : ";
+inline constexpr std::string_view kAddLabelFailed = "ошибка вывода  этикетки в документ: ";
+inline constexpr std::string_view kDocumentTextFailed = "ошибка печати текста в документе : ";
+inline constexpr std::string_view kLoadFailed = "ошибка загрузки документа : ";
+inline constexpr std::string_view kSaveDocumentFailed = "ошибка сохранения документа : ";
+
+}  // namespace corvantile::messages
