@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -271,7 +272,8 @@ std::string RegistrationFailure(const ServerLibrary& server) {
                         : reason;
 }
 
-int RunScripts(const ServerLibrary& server, const QStringList& scripts, bool keepGoing, bool wait) {
+int RunScripts(const std::shared_ptr<const ServerLibrary>& server, const QStringList& scripts,
+               bool keepGoing, bool wait) {
   bool ok = true;
   for (const QString& script : scripts) {
     const std::string name = script.toLocal8Bit().toStdString();
@@ -283,16 +285,17 @@ int RunScripts(const ServerLibrary& server, const QStringList& scripts, bool kee
       if (!keepGoing) break;
       continue;
     }
-    corvantile::ComPtr<IDispatch> object;
-    std::string error;
-    if (FAILED(server.CreateObject(object, error))) {
-      std::cerr << "quendrik: " << error << "\n";
+    std::optional<corvantile::host::Object> object;
+    try {
+      object = corvantile::host::Object::CreateFrom(server);
+    } catch (const corvantile::host::Error& e) {
+      std::cerr << "quendrik: " << e.description() << "\n";
       return kFailed;
     }
-    corvantile::host::Runner runner(server, *object.get(), std::cout, std::cerr);
+    corvantile::host::Runner runner(*object, std::cout, std::cerr);
     bool ran = runner.Run(name, *text, {.keepGoing = keepGoing});
     // A page preview the script opened stays usable until the person closes it.
-    server.ServiceWindows(wait);
+    server->ServiceWindows(wait);
     if (!ran) {
       ok = false;
       if (!keepGoing) break;
@@ -372,7 +375,7 @@ int main(int argc, char** argv) {
       return kFailed;
     }
   }
-  auto server = ServerLibrary::Open(library, error);
+  std::shared_ptr<const ServerLibrary> server = ServerLibrary::Open(library, error);
   if (!server) {
     std::cerr << "quendrik: " << error << "\n";
     return kFailed;
@@ -410,7 +413,7 @@ int main(int argc, char** argv) {
       return kSucceeded;
     }
     case Action::Run:
-      return RunScripts(*server, scripts, isSet("keep-going"), !isSet("no-wait"));
+      return RunScripts(server, scripts, isSet("keep-going"), !isSet("no-wait"));
     case Action::Help:
       break;
   }
