@@ -17,7 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include "adapters/Registry.h"
 #include "client/AutomationClient.h"
 #include "quendrik/Runner.h"
 
@@ -268,8 +267,7 @@ std::optional<std::string> ReadScript(const std::string& name, std::string& reas
 // the file.
 std::string RegistrationFailure(const ServerLibrary& server) {
   const std::string reason = corvantile::host::PublishedErrorText(server);
-  return reason.empty() ? "cannot write " + corvantile::ClassesRoot::FilePath().toStdString()
-                        : reason;
+  return reason.empty() ? "cannot write " + corvantile::host::ClassesRootFile() : reason;
 }
 
 int RunScripts(const std::shared_ptr<const ServerLibrary>& server, const QStringList& scripts,
@@ -386,8 +384,7 @@ int main(int argc, char** argv) {
     case Action::Unregister: {
       // The server writes the classes root QUENDRIK_REGISTRY names.
       if (isSet("system"))
-        setenv("QUENDRIK_REGISTRY",
-               corvantile::ClassesRoot::SystemFilePath().toLocal8Bit().constData(), 1);
+        setenv("QUENDRIK_REGISTRY", corvantile::host::SystemClassesRootFile().c_str(), 1);
       HRESULT hr = action == Action::Register ? server->Register() : server->Unregister();
       if (FAILED(hr)) {
         std::cerr << "quendrik: " << asked.front().second << " failed (0x" << std::hex
