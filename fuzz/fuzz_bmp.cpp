@@ -11,6 +11,7 @@
 #include "FuzzInput.h"
 #include "core/Application.h"
 #include "core/Failure.h"
+#include "core/formats/Bmp.h"
 #include "core/graphics/Render.h"
 #include "core/label/Image.h"
 #include "core/label/LabelPicture.h"

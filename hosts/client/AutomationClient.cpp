@@ -3,11 +3,10 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <QString>
 #include <climits>
 #include <filesystem>
 
-#include "adapters/Registry.h"
+#include "adapters/ClassesRootFile.h"
 #include "automation/Guid.h"
 #include "core/Codec.h"
 #include "corvantile/Client.h"
@@ -105,33 +104,43 @@ std::string PublishedErrorText(const ServerLibrary& server) {
 
 std::optional<std::string> ResolveProgId(std::string_view progId, std::string& error,
                                          HRESULT& code) {
-  ClassesRoot root;
-  if (!root.error().isEmpty()) {
+  const classes_root::Files root;
+  if (!root.error().empty()) {
     code = REGDB_E_READREGDB;
-    error = root.error().toStdString();
+    error = root.error();
     return std::nullopt;
   }
-  QString id = QString::fromUtf8(progId.data(), static_cast<qsizetype>(progId.size()));
-  auto clsid = root.defaultValue(id + "\\Clsid");
-  if (!clsid || !ParseGuid(clsid->toStdString())) {
+  const std::u16string id = Utf8ToUtf16(progId);
+  const auto clsid = root.value(id + u"\\Clsid", u"Default");
+  if (!clsid || !ParseGuid(Utf16ToUtf8(*clsid))) {
+    std::string files;
+    for (const std::string& file : classes_root::SearchPath())
+      files += (files.empty() ? "" : ", ") + file;
     code = CO_E_CLASSSTRING;
-    error = "class " + std::string(progId) + " is not registered (" +
-            ClassesRoot::SearchPath().join(", ").toStdString() + ")";
+    error = "class " + std::string(progId) + " is not registered (" + files + ")";
     return std::nullopt;
   }
-  auto server = root.defaultValue("CLSID\\" + *clsid + "\\InprocServer32");
-  if (!server || server->isEmpty()) {
+  const auto server = root.value(u"CLSID\\" + *clsid + u"\\InprocServer32", u"Default");
+  if (!server || server->empty()) {
     code = REGDB_E_CLASSNOTREG;
     error = "class " + std::string(progId) + " has no in-process server registered";
     return std::nullopt;
   }
   code = S_OK;
-  return server->toStdString();
+  return Utf16ToUtf8(*server);
 }
 
 std::optional<std::string> ResolveProgId(std::string_view progId, std::string& error) {
   HRESULT ignored = S_OK;
   return ResolveProgId(progId, error, ignored);
+}
+
+std::string ClassesRootFile() {
+  return classes_root::UserFile();
+}
+
+std::string SystemClassesRootFile() {
+  return classes_root::SystemFiles().front();
 }
 
 std::string LibraryBesideProgram() {

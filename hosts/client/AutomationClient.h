@@ -13,6 +13,11 @@ std::string InvokeFailureText(HRESULT hr, uint32_t argument);
 // call (registration and creation publish their reasons); empty when there is none.
 std::string PublishedErrorText(const ServerLibrary& server);
 
+// The classes root's file a registration writes (QUENDRIK_REGISTRY, else the user's), and the
+// system-wide one.
+std::string ClassesRootFile();
+std::string SystemClassesRootFile();
+
 // What a host that found no registration tells its user to do.
 inline constexpr const char* kRegisterHint =
     "run quendrik --register (or install the libcorvantile1 package)";

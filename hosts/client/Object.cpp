@@ -272,18 +272,21 @@ DISPID Object::Id(std::string_view member) {
 }
 
 Value Object::Call(std::string_view member, const std::vector<Value>& args) {
-  return Invoke(member, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args);
+  HostVariant result = Invoke(member, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args);
+  return FromVariant(library_->ole(), result.get());
 }
 
 Value Object::Get(std::string_view property) {
-  return Invoke(property, DISPATCH_PROPERTYGET, {});
+  HostVariant result = Invoke(property, DISPATCH_PROPERTYGET, {});
+  return FromVariant(library_->ole(), result.get());
 }
 
 void Object::Put(std::string_view property, const Value& value) {
   Invoke(property, DISPATCH_PROPERTYPUT, {value});
 }
 
-Value Object::Invoke(std::string_view member, uint16_t flags, const std::vector<Value>& args) {
+HostVariant Object::Invoke(std::string_view member, uint16_t flags,
+                           const std::vector<Value>& args) {
   const Ole& ole = library_->ole();
   DISPID dispid = Id(member);
   // Arguments go last first; the host variants own what the views below point at.
@@ -327,7 +330,7 @@ Value Object::Invoke(std::string_view member, uint16_t flags, const std::vector<
   }
   if (FAILED(hr))
     throw Error(hr, std::string(member), InvokeFailureText(hr, argument), {}, argument);
-  return FromVariant(ole, result.get());
+  return result;
 }
 
 }  // namespace corvantile::host

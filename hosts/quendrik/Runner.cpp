@@ -1,6 +1,5 @@
 #include "quendrik/Runner.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "core/Codec.h"
@@ -8,84 +7,42 @@
 namespace corvantile::host {
 namespace {
 
-// Invoke counts the argument at fault from the last one.
-std::string CodeText(HRESULT hr, uint32_t argument, size_t count) {
-  return InvokeFailureText(hr, argument < count ? static_cast<uint32_t>(count - argument) : 0);
+Value ToValue(const Literal& literal) {
+  switch (literal.kind) {
+    case Literal::Kind::Integer:
+      return literal.integer;
+    case Literal::Kind::Real:
+      return literal.real;
+    case Literal::Kind::String:
+      return literal.text;
+    case Literal::Kind::Boolean:
+      return literal.integer != 0;
+    case Literal::Kind::Null:
+      return nullptr;
+    case Literal::Kind::Empty:
+      break;
+  }
+  return {};
 }
 
 }  // namespace
 
-void Runner::ToVariant(const Literal& literal, VARIANT& v) const {
-  switch (literal.kind) {
-    case Literal::Kind::Integer:
-      if (literal.integer >= INT32_MIN && literal.integer <= INT32_MAX) {
-        v.vt = VT_I4;
-        v.lVal = static_cast<int32_t>(literal.integer);
-      } else {
-        v.vt = VT_R8;  // too large for a long: the callee's coercion reports the overflow
-        v.dblVal = static_cast<double>(literal.integer);
-      }
-      break;
-    case Literal::Kind::Real:
-      v.vt = VT_R8;
-      v.dblVal = literal.real;
-      break;
-    case Literal::Kind::String:
-      v.vt = VT_BSTR;
-      v.bstrVal =
-          ole_.SysAllocStringLen(literal.text.data(), static_cast<uint32_t>(literal.text.size()));
-      break;
-    case Literal::Kind::Boolean:
-      v.vt = VT_BOOL;
-      v.boolVal = literal.integer != 0 ? VARIANT_TRUE : VARIANT_FALSE;
-      break;
-    case Literal::Kind::Null:
-      v.vt = VT_NULL;
-      break;
-    case Literal::Kind::Empty:
-      v.vt = VT_EMPTY;
-      break;
-  }
-}
-
 std::string Runner::Execute(const Statement& st) {
-  std::u16string name = st.member;
-  OLECHAR* names[] = {name.data()};
-  DISPID dispid = DISPID_UNKNOWN;
-  if (FAILED(object_.GetIDsOfNames(IID_NULL, names, 1, 0, &dispid))) return "unknown member";
-
-  // Arguments go last first.
-  std::vector<HostVariant> args;
+  std::vector<Value> args;
   args.reserve(st.args.size());
-  for (size_t i = st.args.size(); i-- > 0;) {
-    args.emplace_back(ole_);
-    ToVariant(st.args[i], args.back().get());
+  for (const Literal& literal : st.args)
+    args.push_back(ToValue(literal));
+  const uint16_t flags = st.kind == Statement::Kind::Put
+                             ? uint16_t{DISPATCH_PROPERTYPUT}
+                             : uint16_t{DISPATCH_METHOD | DISPATCH_PROPERTYGET};
+  try {
+    HostVariant result = object_.Invoke(Utf16ToUtf8(st.member), flags, args);
+    // The server's own text of the value, as its scripts have always printed it.
+    if (st.kind == Statement::Kind::Print)
+      out_ << Utf16ToUtf8(object_.library().ole().ToText(result.get())) << '\n';
+  } catch (const Error& e) {
+    return e.description();
   }
-  std::vector<VARIANT> raw;
-  for (auto& a : args)
-    raw.push_back(a.get());  // shallow views; args keep ownership
-  DISPID putId = DISPID_PROPERTYPUT;
-  DISPPARAMS params{raw.data(), nullptr, static_cast<uint32_t>(raw.size()), 0};
-  uint16_t flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
-  if (st.kind == Statement::Kind::Put) {
-    flags = DISPATCH_PROPERTYPUT;
-    params.rgdispidNamedArgs = &putId;
-    params.cNamedArgs = 1;
-  }
-  HostVariant result(ole_);
-  EXCEPINFO exception{};
-  uint32_t argument = UINT32_MAX;
-  HRESULT hr =
-      object_.Invoke(dispid, IID_NULL, 0, flags, &params, &result.get(), &exception, &argument);
-  if (hr == DISP_E_EXCEPTION) {
-    std::string description = Utf16ToUtf8(ole_.Text(exception.bstrDescription));
-    ole_.SysFreeString(exception.bstrSource);
-    ole_.SysFreeString(exception.bstrDescription);
-    ole_.SysFreeString(exception.bstrHelpFile);
-    return description.empty() ? CodeText(exception.scode, argument, raw.size()) : description;
-  }
-  if (FAILED(hr)) return CodeText(hr, argument, raw.size());
-  if (st.kind == Statement::Kind::Print) out_ << Utf16ToUtf8(ole_.ToText(result.get())) << '\n';
   return {};
 }
 

@@ -1,10 +1,10 @@
-// Runs call scripts against one object, every statement through GetIDsOfNames and Invoke.
+// Runs call scripts against one object, every statement a call by name through the client helper.
 #pragma once
 
 #include <ostream>
 #include <string>
 
-#include "client/AutomationClient.h"
+#include "corvantile/Client.h"
 #include "quendrik/Script.h"
 
 namespace corvantile::host {
@@ -15,8 +15,8 @@ struct RunOptions {
 
 class Runner {
  public:
-  Runner(const ServerLibrary& library, IDispatch& object, std::ostream& out, std::ostream& err)
-      : ole_(library.ole()), object_(object), out_(out), err_(err) {}
+  Runner(Object& object, std::ostream& out, std::ostream& err)
+      : object_(object), out_(out), err_(err) {}
 
   // Runs a whole script; false when a statement failed (the first one unless keepGoing).
   bool Run(const std::string& scriptName, std::string_view utf8, const RunOptions& options);
@@ -25,10 +25,7 @@ class Runner {
   std::string Execute(const Statement& statement);
 
  private:
-  void ToVariant(const Literal& literal, VARIANT& v) const;
-
-  const Ole& ole_;
-  IDispatch& object_;
+  Object& object_;
   std::ostream& out_;
   std::ostream& err_;
 };

@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "adapters/Registry.h"
 #include "client/AutomationClient.h"
 #include "quendrik/Runner.h"
 
@@ -267,11 +267,11 @@ std::optional<std::string> ReadScript(const std::string& name, std::string& reas
 // the file.
 std::string RegistrationFailure(const ServerLibrary& server) {
   const std::string reason = corvantile::host::PublishedErrorText(server);
-  return reason.empty() ? "cannot write " + corvantile::ClassesRoot::FilePath().toStdString()
-                        : reason;
+  return reason.empty() ? "cannot write " + corvantile::host::ClassesRootFile() : reason;
 }
 
-int RunScripts(const ServerLibrary& server, const QStringList& scripts, bool keepGoing, bool wait) {
+int RunScripts(const std::shared_ptr<const ServerLibrary>& server, const QStringList& scripts,
+               bool keepGoing, bool wait) {
   bool ok = true;
   for (const QString& script : scripts) {
     const std::string name = script.toLocal8Bit().toStdString();
@@ -283,16 +283,17 @@ int RunScripts(const ServerLibrary& server, const QStringList& scripts, bool kee
       if (!keepGoing) break;
       continue;
     }
-    corvantile::ComPtr<IDispatch> object;
-    std::string error;
-    if (FAILED(server.CreateObject(object, error))) {
-      std::cerr << "quendrik: " << error << "\n";
+    std::optional<corvantile::host::Object> object;
+    try {
+      object = corvantile::host::Object::CreateFrom(server);
+    } catch (const corvantile::host::Error& e) {
+      std::cerr << "quendrik: " << e.description() << "\n";
       return kFailed;
     }
-    corvantile::host::Runner runner(server, *object.get(), std::cout, std::cerr);
+    corvantile::host::Runner runner(*object, std::cout, std::cerr);
     bool ran = runner.Run(name, *text, {.keepGoing = keepGoing});
     // A page preview the script opened stays usable until the person closes it.
-    server.ServiceWindows(wait);
+    server->ServiceWindows(wait);
     if (!ran) {
       ok = false;
       if (!keepGoing) break;
@@ -372,7 +373,7 @@ int main(int argc, char** argv) {
       return kFailed;
     }
   }
-  auto server = ServerLibrary::Open(library, error);
+  std::shared_ptr<const ServerLibrary> server = ServerLibrary::Open(library, error);
   if (!server) {
     std::cerr << "quendrik: " << error << "\n";
     return kFailed;
@@ -383,8 +384,7 @@ int main(int argc, char** argv) {
     case Action::Unregister: {
       // The server writes the classes root QUENDRIK_REGISTRY names.
       if (isSet("system"))
-        setenv("QUENDRIK_REGISTRY",
-               corvantile::ClassesRoot::SystemFilePath().toLocal8Bit().constData(), 1);
+        setenv("QUENDRIK_REGISTRY", corvantile::host::SystemClassesRootFile().c_str(), 1);
       HRESULT hr = action == Action::Register ? server->Register() : server->Unregister();
       if (FAILED(hr)) {
         std::cerr << "quendrik: " << asked.front().second << " failed (0x" << std::hex
@@ -410,7 +410,7 @@ int main(int argc, char** argv) {
       return kSucceeded;
     }
     case Action::Run:
-      return RunScripts(*server, scripts, isSet("keep-going"), !isSet("no-wait"));
+      return RunScripts(server, scripts, isSet("keep-going"), !isSet("no-wait"));
     case Action::Help:
       break;
   }

@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "adapters/Registry.h"
 #include "client/AutomationClient.h"
 
 namespace {
@@ -43,14 +42,14 @@ int main(int argc, char** argv) {
     return kFailed;
   }
   // The server writes the classes root QUENDRIK_REGISTRY names: here the system-wide one.
-  const QString root = corvantile::ClassesRoot::SystemFilePath();
-  setenv("QUENDRIK_REGISTRY", root.toLocal8Bit().constData(), 1);
+  const std::string root = corvantile::host::SystemClassesRootFile();
+  setenv("QUENDRIK_REGISTRY", root.c_str(), 1);
   const HRESULT hr = registering ? server->Register() : server->Unregister();
   if (FAILED(hr)) {
     const std::string reason = corvantile::host::PublishedErrorText(*server);
     std::cerr << "register-server: " << action << " failed (0x" << std::hex
               << static_cast<unsigned>(hr) << std::dec
-              << "): " << (reason.empty() ? "cannot write " + root.toStdString() : reason) << "\n";
+              << "): " << (reason.empty() ? "cannot write " + root : reason) << "\n";
     return kFailed;
   }
   return kSucceeded;

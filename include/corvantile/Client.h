@@ -222,13 +222,16 @@ class CORVANTILE_CLIENT_API Object {
   void Put(std::string_view property, const Value& value);
   // The DISPID of a member name (any case); DISP_E_UNKNOWNNAME when there is none.
   DISPID Id(std::string_view member);
+  // Any call (flags as Invoke takes them, DISPATCH_PROPERTYPUT with the value as the one
+  // argument), failing as the calls above; the result as the server's variant, for a host that
+  // shows it in the server's own words (Ole::ToText).
+  HostVariant Invoke(std::string_view member, uint16_t flags, const std::vector<Value>& args);
 
   IDispatch& dispatch() const { return *object_.get(); }
   const ServerLibrary& library() const { return *library_; }
 
  private:
   Object(std::shared_ptr<const ServerLibrary> library, ComPtr<IDispatch> object);
-  Value Invoke(std::string_view member, uint16_t flags, const std::vector<Value>& args);
 
   std::shared_ptr<const ServerLibrary> library_;
   ComPtr<IDispatch> object_;  // released before the library it came from

@@ -4,7 +4,7 @@ key paths.
 The user's file (QUENDRIK_REGISTRY, or Morvexant/ClassesRoot.ini in the user's configuration
 folder) is read first, then the same file in each folder of XDG_CONFIG_DIRS; a value comes from
 the first file that holds it. Every line is read by the rules of the library's own reader
-(src/adapters/Registry.h); both pass the cases of tests/data/classes_root_cases.json.
+(src/adapters/ClassesRootFile.h); both pass the cases of tests/data/classes_root_cases.json.
 """
 
 import os

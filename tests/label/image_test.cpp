@@ -11,6 +11,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "core/formats/Bmp.h"
 #include "support/LabelTesting.h"
 #include "support/Process.h"
 

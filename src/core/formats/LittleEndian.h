@@ -1,6 +1,6 @@
-// Fixed-width little-endian fields, the byte order of every binary file this library writes.
-// Each field takes a value of exactly its width: a number that may not fit is checked where it
-// is made, so nothing here ever cuts a value.
+// Fixed-width little-endian fields, the byte order of every binary file this library writes or
+// reads. Each field takes a value of exactly its width: a number that may not fit is checked
+// where it is made, so nothing here ever cuts a value.
 #pragma once
 
 #include <bit>
@@ -19,6 +19,56 @@ void StoreLittleEndian(std::string& s, size_t at, Unsigned value) {
   for (size_t i = 0; i < sizeof value; ++i)
     s[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
+
+// The value whose bytes, lowest first, are the ones at s[at]; s holds them.
+template <std::unsigned_integral Unsigned>
+Unsigned LoadLittleEndian(std::string_view s, size_t at) {
+  Unsigned value = 0;
+  for (size_t i = 0; i < sizeof value; ++i)
+    value = static_cast<Unsigned>(value | static_cast<Unsigned>(static_cast<uint8_t>(s[at + i]))
+                                              << (8 * i));
+  return value;
+}
+
+// Takes fields one after another from bytes. A field the bytes left cannot hold is never read:
+// the reader calls endsEarly, which throws the caller's own failure.
+class LittleEndianReader {
+ public:
+  using EndsEarly = void (*)();
+  LittleEndianReader(std::string_view bytes, EndsEarly endsEarly)
+      : s_(bytes), endsEarly_(endsEarly) {}
+
+  uint8_t u8() { return Take<uint8_t>(); }
+  uint16_t u16() { return Take<uint16_t>(); }
+  uint32_t u32() { return Take<uint32_t>(); }
+  int32_t i32() { return static_cast<int32_t>(u32()); }
+  double f64() { return std::bit_cast<double>(Take<uint64_t>()); }
+  std::string_view raw(size_t count) {
+    need(count);
+    std::string_view b = s_.substr(at_, count);
+    at_ += count;
+    return b;
+  }
+
+  size_t left() const { return s_.size() - at_; }
+  // Calls endsEarly when fewer than count bytes are left.
+  void need(size_t count) const {
+    if (count > left()) endsEarly_();
+  }
+
+ private:
+  template <std::unsigned_integral Unsigned>
+  Unsigned Take() {
+    need(sizeof(Unsigned));
+    const Unsigned v = LoadLittleEndian<Unsigned>(s_, at_);
+    at_ += sizeof(Unsigned);
+    return v;
+  }
+
+  std::string_view s_;
+  size_t at_ = 0;
+  EndsEarly endsEarly_;
+};
 
 // Appends fields to a growing byte string; sizes and offsets known only later are stored over
 // their placeholders with put16 and put32.

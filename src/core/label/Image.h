@@ -36,11 +36,6 @@ void RotateBitmap(RgbImage& bitmap, Color background, double angle);
 // The same turn of a one-bit bitmap onto white, without a 24-bit copy.
 void RotateMonoBitmap(MonoBitmap& bitmap, double angle);
 
-// Loads a Windows bitmap file (any header form, rows from the bottom or the top) and reduces it
-// to black and white; Failure with the reason for a name that is no regular file, any other
-// format, a damaged or incomplete file or a size above the pixel cap.
-MonoBitmap LoadBitmapFile(const std::string& path);
-
 struct ImagePlacement {
   int32_t left = 0, top = 0, right = 0, bottom = 0;  // mm
   int32_t rotation = 0;                              // degrees, clockwise

@@ -127,46 +127,24 @@ void ByteWriter::text(std::u16string_view t) {
     u16(c);
 }
 
-void ByteReader::need(size_t n) {
-  if (n > left()) Damaged("it ends early");
-}
-uint8_t ByteReader::u8() {
-  need(1);
-  return static_cast<uint8_t>(data_[pos_++]);
-}
-uint32_t ByteReader::u32() {
-  need(4);
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i)
-    v |= static_cast<uint32_t>(static_cast<uint8_t>(data_[pos_++])) << (8 * i);
-  return v;
-}
+ByteReader::ByteReader(std::string_view data)
+    : LittleEndianReader(data, [] { Damaged("it ends early"); }) {}
 double ByteReader::f64() {
-  uint64_t lo = u32();
-  uint64_t hi = u32();
-  uint64_t bits = lo | (hi << 32);
-  double v;
-  std::memcpy(&v, &bits, sizeof v);
+  const double v = LittleEndianReader::f64();
   if (!std::isfinite(v)) Damaged("a number is not finite");
   return v;
 }
 std::string ByteReader::bytes(size_t limit) {
   uint32_t n = u32();
   if (n > limit) Damaged("a block of " + std::to_string(n) + " bytes is too long");
-  need(n);
-  std::string b(data_.substr(pos_, n));
-  pos_ += n;
-  return b;
+  return std::string(raw(n));
 }
 std::u16string ByteReader::text(size_t limit) {
   uint32_t n = count(2, static_cast<uint32_t>(limit));
   std::u16string t;
   t.reserve(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    uint8_t lo = u8();
-    uint8_t hi = u8();
-    t.push_back(static_cast<char16_t>(lo | (hi << 8)));
-  }
+  for (uint32_t i = 0; i < n; ++i)
+    t.push_back(static_cast<char16_t>(u16()));
   return t;
 }
 uint32_t ByteReader::count(size_t minItemSize, uint32_t limit) {

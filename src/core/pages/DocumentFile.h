@@ -21,23 +21,14 @@ class ByteWriter : public LittleEndianWriter {
 };
 
 // Every read throws a Failure naming what was damaged.
-class ByteReader {
+class ByteReader : public LittleEndianReader {
  public:
-  explicit ByteReader(std::string_view data) : data_(data) {}
-  uint8_t u8();
-  uint32_t u32();
-  int32_t i32() { return static_cast<int32_t>(u32()); }
+  explicit ByteReader(std::string_view data);
   double f64();  // finite values only
   std::string bytes(size_t limit);
   std::u16string text(size_t limit);
   // A count of items each at least minItemSize bytes long: no more than the rest could hold.
   uint32_t count(size_t minItemSize, uint32_t limit);
-  size_t left() const { return data_.size() - pos_; }
-
- private:
-  void need(size_t n);
-  std::string_view data_;
-  size_t pos_ = 0;
 };
 
 void WritePicture(ByteWriter& out, const Picture& picture);
