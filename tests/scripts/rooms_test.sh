@@ -17,7 +17,8 @@ room_of() {  # TARGET INCLUDER_ROOM
     *) echo "$2" ;;
   esac
 }
-# ROOM: the rooms its sources may include ("core/*": every folder of the core).
+# ROOM: the rooms its sources may include ("core/*": every folder of the core). Page documents
+# place labels and text by the label's font rules, so core/pages stands above core/label.
 declare -A allowed=(
   [core]="core"
   [core/graphics]="core core/graphics"
@@ -25,7 +26,7 @@ declare -A allowed=(
   [core/barcode]="core/barcode"
   [core/label]="core core/graphics core/formats core/barcode core/label"
   [core/thermal]="core core/graphics core/formats core/thermal"
-  [core/pages]="core core/graphics core/formats core/pages"
+  [core/pages]="core core/graphics core/formats core/label core/pages"
   [core/session]="core core/graphics core/formats core/barcode core/label core/thermal core/pages core/session"
   [adapters]="core core/* adapters"
   [windows]="core core/* windows"
@@ -101,7 +102,7 @@ if grep -rln '^#include <cups/' src/core src/windows src/automation hosts; then
 fi
 # The page windows (preview, dialogs) work on a page composer; the object that owns them is known
 # only to its own source and the rooms above.
-mapfile -t pageWindows < <(find windows \( -name '*.h' -o -name '*.cpp' \) ! -name WinPrinter.cpp)
+mapfile -t pageWindows < <(find src/windows \( -name '*.h' -o -name '*.cpp' \) ! -name WinPrinter.cpp)
 if grep -ln '^#include "windows/WinPrinter.h"' "${pageWindows[@]}"; then
   echo "a window includes the owner of the page windows"
   failures=$((failures + 1))
