@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/Failure.h"
+#include "core/formats/Gdi.h"
 
 namespace corvantile {
 namespace {
@@ -43,6 +44,11 @@ int32_t MillimetresToDots(double millimetres) {
 
 int32_t DotsToMillimetres(int32_t dots) {
   return static_cast<int32_t>(RoundHalfEven(static_cast<double>(dots) * 0.125));
+}
+
+double PointsToScreenDots(double points) {
+  constexpr double kPointsPerInch = 72.0;
+  return RoundHalfEven(points * formats::kScreenDpi / kPointsPerInch);
 }
 
 }  // namespace corvantile

@@ -19,4 +19,8 @@ int32_t MillimetresToDots(double millimetres);
 // The inverse, for reading sizes back: dots * 0.125 rounded half to even.
 int32_t DotsToMillimetres(int32_t dots);
 
+// A size in points as dots of a screen of formats::kScreenDpi dots an inch (72 points an inch),
+// rounded half to even; not range-checked. Every point size of the label becomes dots here.
+double PointsToScreenDots(double points);
+
 }  // namespace corvantile
