@@ -17,6 +17,7 @@ namespace corvantile {
 namespace {
 
 using testing::BlackCount;
+using testing::Description;
 using testing::IsBlack;
 using testing::Render;
 using testing::TestLabel;
@@ -41,10 +42,6 @@ struct Args {
 void Draw(LabelSession& label, const Args& a) {
   label.DrawText(TextArgs{a.left, a.top, a.right, a.bottom, a.text, a.font, a.size, a.style,
                           a.charSet, a.rotation, a.hAlign, a.vAlign, a.wordWrap, a.wordBreak});
-}
-
-std::string Description(const LabelSession& label) {
-  return Cp1251ToUtf8(label.Errors().Description);
 }
 
 TEST(TextStyle, StyleWordsAnywhereInAnySpelling) {
@@ -371,11 +368,11 @@ TEST(TextFailures, RangeFailureIsRecorded) {
     const QImage before = Render(label);
     Draw(label, c.args);
     if (c.message.empty()) {
-      EXPECT_NE(label.Errors().ErrorType, 1) << Description(label);
+      EXPECT_NE(label.Errors().ErrorType, 1) << Utf16ToUtf8(Description(label));
       continue;
     }
     EXPECT_EQ(label.Errors().ErrorType, 1);
-    EXPECT_EQ(Description(label), "ошибка печати текста : " + c.message);
+    EXPECT_EQ(Utf16ToUtf8(Description(label)), "ошибка печати текста : " + c.message);
     EXPECT_TRUE(Render(label) == before) << "a refused text draws nothing";
   }
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Codec.h"
 #include "core/graphics/Render.h"
 #include "core/session/LabelSession.h"
 
@@ -45,14 +46,22 @@ struct SessionHost {
   DefaultAnswers answers;
 };
 
-// A label session without installed printers (its error state says so, as made).
+// A label session without installed printers, its error state cleared after it was made (as
+// the interface's members that clear first find it).
 class TestLabel : private SessionHost, public LabelSession {
  public:
   TestLabel()
       : LabelSession(
-            SessionServices{sinks, answers, [] { return std::vector<std::string>{}; }, nullptr}) {}
+            SessionServices{sinks, answers, [] { return std::vector<std::string>{}; }, nullptr}) {
+    Errors().Clear();
+  }
   MemorySinks& Jobs() { return sinks; }
 };
+
+// The error description as the interface hands it out.
+inline std::u16string Description(const LabelSession& label) {
+  return FromCp1251(label.Errors().Description);
+}
 
 inline QImage Render(const LabelSession& label) {
   return RenderPicture(label.LabelPicture());
