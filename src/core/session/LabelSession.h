@@ -89,7 +89,8 @@ struct SessionServices {
   SessionNotices& notices;
   // The installed printers, or nothing while the scheduler does not answer.
   std::function<std::optional<std::vector<std::string>>()> installedPrinters;
-  // A page composer reporting through the error state given.
+  // A page composer reporting through the error state given; a host without one leaves it
+  // empty, and the session then has no page composer, as without installed printers.
   std::function<std::unique_ptr<LabelPages>(TErrorInfo&)> makePages;
 };
 
