@@ -45,4 +45,9 @@ int32_t DotsToMillimetres(int32_t dots) {
   return static_cast<int32_t>(RoundHalfEven(static_cast<double>(dots) * 0.125));
 }
 
+double PointsToScreenDots(double points) {
+  constexpr double kPointsPerInch = 72.0;
+  return RoundHalfEven(points * kScreenDpi / kPointsPerInch);
+}
+
 }  // namespace corvantile

@@ -19,4 +19,12 @@ int32_t MillimetresToDots(double millimetres);
 // The inverse, for reading sizes back: dots * 0.125 rounded half to even.
 int32_t DotsToMillimetres(int32_t dots);
 
+// The screen resolution of the label's dots where sizes come in points: the metrics of text
+// and barcode captions, and the metafiles, which take one dot for one pixel of such a screen.
+inline constexpr int kScreenDpi = 96;
+
+// A size in points as dots of a screen of kScreenDpi dots an inch (72 points an inch), rounded
+// half to even; not range-checked. Every point size of the label becomes dots here.
+double PointsToScreenDots(double points);
+
 }  // namespace corvantile

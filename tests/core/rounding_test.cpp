@@ -38,5 +38,31 @@ TEST(Rounding, DotsToMillimetres) {
   EXPECT_EQ(DotsToMillimetres(std::numeric_limits<int32_t>::max()), 268435456);
 }
 
+// Text heights and barcode caption heights both come from this one conversion.
+TEST(Rounding, PointsToScreenDots) {
+  struct Case {
+    double points, dots;
+  } cases[] = {{0, 0},
+               {1, 1},
+               {2, 3},
+               {3, 4},
+               {8, 11},
+               {9, 12},
+               {10, 13},
+               {11, 15},
+               {12, 16},
+               {-1, -1},
+               {-2, -3},
+               {-10, -13},
+               {72, 96},
+               {1.125, 2},
+               {0.375, 0},
+               {1.5, 2},
+               {1610612735, 2147483647},
+               {1610612736, 2147483648.0}};
+  for (auto c : cases)
+    EXPECT_EQ(PointsToScreenDots(c.points), c.dots) << c.points;
+}
+
 }  // namespace
 }  // namespace corvantile

@@ -9,19 +9,19 @@
 #include <functional>
 #include <optional>
 
-#include "support/LabelTesting.h"
 #include "support/Process.h"
+#include "support/SessionTesting.h"
 
 namespace corvantile {
 namespace {
 
 using testing::Description;
-using testing::Read;
 using testing::ReadFile;
 using testing::Render;
 using testing::RunCapture;
 using testing::TempDir;
-using L = TLabelImage;
+using testing::TestLabel;
+using L = testing::TestLabel;
 
 uint32_t U32(const std::string& s, size_t at) {
   return static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8 |
@@ -36,13 +36,11 @@ int32_t I32(const std::string& s, size_t at) {
 }
 
 // A sample label with every kind of element.
-void Compose(TLabelImage& label) {
-  ASSERT_EQ(label.DrawRectangle(1, 1, 29, 19, 3), S_OK);
-  ASSERT_EQ(label.DrawEllipse(3, 3, 14, 17, 2), S_OK);
-  ASSERT_EQ(label.DrawLine(16, 4, 28, 4, 8), S_OK);
-  ASSERT_EQ(
-      label.DrawText(15, 8, 29, 18, u"Текст", u"DejaVu Sans", 14, u"bold", 204, 0, 1, 1, 0, 0),
-      S_OK);
+void Compose(TestLabel& label) {
+  label.DrawRectangle({1, 1, 29, 19, 3});
+  label.DrawEllipse({3, 3, 14, 17, 2});
+  label.DrawLine({16, 4, 28, 4, 8});
+  label.DrawText({15, 8, 29, 18, u"Текст", u"DejaVu Sans", 14, u"bold", 204, 0, 1, 1, 0, 0});
 }
 
 QImage Decode(const std::string& bytes) {
@@ -175,7 +173,7 @@ TEST(ExportNames, PreviewSavesMetafilesUnderTheChosenName) {
       {"a.", F::Emf},    {"a.bmp", F::Emf},   {"a.pcx", F::Emf},       {"a.wmf@", F::Emf},
       {"a", F::Emf},     {"a.wmf.x", F::Emf}, {"d.wmf/a.emf", F::Emf},
   };
-  TLabelImage label;
+  TestLabel label;
   Compose(label);
   for (auto c : cases) {
     EXPECT_EQ(MetafileFormForName(c.name), c.form) << c.name;
@@ -196,12 +194,12 @@ class ExportTest : public ::testing::Test {
  protected:
   void SetUp() override { Compose(label); }
   std::string Save(const std::string& name) {
-    EXPECT_EQ(label.SaveLabelToFile(Utf8ToUtf16(dir.file(name))), S_OK);
-    EXPECT_EQ(Read(label, &L::get_ErrorType), 0) << Utf16ToUtf8(Description(label));
+    label.SaveLabelToFile(Utf8ToUtf16(dir.file(name)));
+    EXPECT_EQ(label.Errors().ErrorType, 0) << Utf16ToUtf8(Description(label));
     return dir.file(name);
   }
   TempDir dir;
-  TLabelImage label;
+  TestLabel label;
 };
 
 TEST_F(ExportTest, BitmapIsEightBitBlackAndWhite) {
@@ -302,19 +300,20 @@ TEST_F(ExportTest, SavingLeavesThePictureAndReplacesFiles) {
 }
 
 TEST_F(ExportTest, Failures) {
-  ASSERT_EQ(label.SaveLabelToFile(u"  \t "), S_OK);
-  EXPECT_EQ(Read(label, &L::get_ErrorType), 1);
+  label.SaveLabelToFile(u"  \t ");
+  EXPECT_EQ(label.Errors().ErrorType, 1);
   EXPECT_EQ(Description(label),
             Utf8ToUtf16("ошибка сохранения этикетки в файл, не задано имя файла"));
   const std::u16string prefix = Utf8ToUtf16("ошибка сохранения этикетки в файл : ");
-  ASSERT_EQ(label.SaveLabelToFile(Utf8ToUtf16(dir.file("no/folder/x.bmp"))), S_OK);
+  label.SaveLabelToFile(Utf8ToUtf16(dir.file("no/folder/x.bmp")));
   EXPECT_EQ(Description(label).substr(0, prefix.size()), prefix);
   EXPECT_NE(Description(label).find(u"No such file or directory"), std::u16string::npos);
   // A failed save keeps the earlier file.
   std::string path = dir.write("far.wmf", "earlier");
-  ASSERT_EQ(label.BeginLabel(5000, 20), S_OK);  // 40000 dots: beyond the metafile's 16 bits
-  ASSERT_EQ(label.SaveLabelToFile(Utf8ToUtf16(path)), S_OK);
-  EXPECT_EQ(Read(label, &L::get_ErrorType), 1);
+  label.Errors().Clear();      // as the interface's BeginLabel and SaveLabelToFile do first
+  label.BeginLabel(5000, 20);  // 40000 dots: beyond the metafile's 16 bits
+  label.SaveLabelToFile(Utf8ToUtf16(path));
+  EXPECT_EQ(label.Errors().ErrorType, 1);
   EXPECT_EQ(Description(label).substr(0, prefix.size()), prefix);
   EXPECT_EQ(ReadFile(path), "earlier");
 }
@@ -349,36 +348,55 @@ TEST(ExportWmfClipping, WhatShowsOnTheLabelIsKept) {
   enum class Compare { Ink, Area };
   struct Case {
     const char* what;
-    std::function<HRESULT(TLabelImage&)> draw;
+    std::function<void(TestLabel&)> draw;
     Compare compare = Compare::Ink;
   } cases[] = {
-      {"slanted line out to 5000 mm", [](L& l) { return l.DrawLine(1, 2, 5000, 300, 2); }},
-      {"line in from both sides", [](L& l) { return l.DrawLine(-5000, -992, 5000, 1008, 2); }},
-      {"pen wider than 16 bits", [](L& l) { return l.DrawLine(10, -2000, 12, -2000, 40000); }},
-      {"rectangle", [](L& l) { return l.DrawRectangle(2, 3, 6000, 15, 3); }},
-      {"long ellipse", [](L& l) { return l.DrawEllipse(4, 4, 8004, 16, 2); }},
-      {"tall ellipse", [](L& l) { return l.DrawEllipse(10, -5000, 20, 10, 2); }},
+      {"slanted line out to 5000 mm",
+       [](L& l) {
+         l.DrawLine({1, 2, 5000, 300, 2});
+       }},
+      {"line in from both sides",
+       [](L& l) {
+         l.DrawLine({-5000, -992, 5000, 1008, 2});
+       }},
+      {"pen wider than 16 bits",
+       [](L& l) {
+         l.DrawLine({10, -2000, 12, -2000, 40000});
+       }},
+      {"rectangle",
+       [](L& l) {
+         l.DrawRectangle({2, 3, 6000, 15, 3});
+       }},
+      {"long ellipse",
+       [](L& l) {
+         l.DrawEllipse({4, 4, 8004, 16, 2});
+       }},
+      {"tall ellipse",
+       [](L& l) {
+         l.DrawEllipse({10, -5000, 20, 10, 2});
+       }},
       {"barcode bars",
        [](L& l) {
-         return l.DrawBarcode(-5000, 2, 28, 18, 0, 2, u"4006381333931", 0, 0, u"DejaVu Sans", 8,
-                              u"", 204);
+         l.DrawBarcode(
+             {-5000, 2, 28, 18, 0, 2, u"4006381333931", 0, 0, u"DejaVu Sans", 8, u"", 204});
        }},
       {"stretched bitmap",
-       [&](L& l) { return l.DrawImage(Utf8ToUtf16(checker), 2, 2, 5002, 18, 0); }},
+       [&](L& l) {
+         l.DrawImage(Utf8ToUtf16(checker), {2, 2, 5002, 18, 0});
+       }},
       // The reader fills hatched brushes with a pale tint: compare the area it covers.
       {"refusal hatch",
        [](L& l) {
-         return l.DrawBarcode(2, 2, 6, 5000, 0, 2, u"4006381333931", 0, 0, u"DejaVu Sans", 8, u"",
-                              204);
+         l.DrawBarcode({2, 2, 6, 5000, 0, 2, u"4006381333931", 0, 0, u"DejaVu Sans", 8, u"", 204});
        },
        Compare::Area},
   };
   for (const auto& c : cases) {
-    TLabelImage label;
-    ASSERT_EQ(c.draw(label), S_OK) << c.what;
+    TestLabel label;
+    c.draw(label);
     const std::string path = dir.file("far.wmf");
-    ASSERT_EQ(label.SaveLabelToFile(Utf8ToUtf16(path)), S_OK);
-    if (Read(label, &L::get_ErrorType) != 0) {
+    label.SaveLabelToFile(Utf8ToUtf16(path));
+    if (label.Errors().ErrorType != 0) {
       ADD_FAILURE() << c.what << ": " << Utf16ToUtf8(Description(label));
       continue;
     }
@@ -404,11 +422,11 @@ TEST(ExportWmfClipping, WhatShowsOnTheLabelIsKept) {
 TEST(ExportWmfClipping, TextRunsOnTheLabelKeepTheirPlace) {
   TempDir dir;
   // The origins of the runs the reader draws, in dots of the label, and its text.
-  auto places = [&](TLabelImage& label, QString& svgText) {
+  auto places = [&](TestLabel& label, QString& svgText) {
     std::vector<std::pair<double, double>> found;
     const std::string path = dir.file("text.wmf");
-    EXPECT_EQ(label.SaveLabelToFile(Utf8ToUtf16(path)), S_OK);
-    EXPECT_EQ(Read(label, &L::get_ErrorType), 0) << Utf16ToUtf8(Description(label));
+    label.SaveLabelToFile(Utf8ToUtf16(path));
+    EXPECT_EQ(label.Errors().ErrorType, 0) << Utf16ToUtf8(Description(label));
     auto svg = RunCapture({"/usr/bin/wmf2svg", "-o", dir.file("t.svg"), path});
     EXPECT_EQ(svg.status, 0) << svg.err;
     svgText = ReadSvg(dir.file("t.svg"));
@@ -423,13 +441,10 @@ TEST(ExportWmfClipping, TextRunsOnTheLabelKeepTheirPlace) {
     }
     return found;
   };
-  TLabelImage far, near;
-  ASSERT_EQ(far.DrawText(2, 2, 5000, 19, u"Текст", u"DejaVu Sans", 14, u"", 204, 0, 1, 1, 0, 0),
-            S_OK);
-  ASSERT_EQ(far.DrawText(2, 2, 5000, 19, u"Прочь", u"DejaVu Sans", 14, u"", 204, 0, 2, 2, 0, 0),
-            S_OK);
-  ASSERT_EQ(near.DrawText(2, 2, 28, 19, u"Текст", u"DejaVu Sans", 14, u"", 204, 0, 1, 1, 0, 0),
-            S_OK);
+  TestLabel far, near;
+  far.DrawText({2, 2, 5000, 19, u"Текст", u"DejaVu Sans", 14, u"", 204, 0, 1, 1, 0, 0});
+  far.DrawText({2, 2, 5000, 19, u"Прочь", u"DejaVu Sans", 14, u"", 204, 0, 2, 2, 0, 0});
+  near.DrawText({2, 2, 28, 19, u"Текст", u"DejaVu Sans", 14, u"", 204, 0, 1, 1, 0, 0});
   std::vector<record::Text> runs;
   far.LabelPicture().forEachRecord([&](const Record& r) {
     if (auto* t = std::get_if<record::Text>(&r)) runs.push_back(*t);
@@ -485,52 +500,52 @@ TEST(ExportFieldRanges, ValuesBeyondAFieldFailTheSave) {
   struct Case {
     const char* what;
     const char* name;
-    std::function<HRESULT(TLabelImage&)> draw;
+    std::function<void(TestLabel&)> draw;
     const char* field;
   } cases[] = {
-      {"a label 20 km wide", "wide.emf", [](L& l) { return l.BeginLabel(20'000'000, 20); },
+      {"a label 20 km wide", "wide.emf", [](L& l) { l.BeginLabel(20'000'000, 20); },
        "frame right edge"},
-      {"a label 20 km high", "high.emf", [](L& l) { return l.BeginLabel(30, 20'000'000); },
+      {"a label 20 km high", "high.emf", [](L& l) { l.BeginLabel(30, 20'000'000); },
        "frame bottom edge"},
       {"text far off the label, turned back", "far.emf",
        [](L& l) {
-         return l.DrawText(268'435'450, 2, 268'435'455, 18, u"WWWWWWWWWWWWWWWW", u"DejaVu Sans", 20,
-                           u"", 204, 180, 3, 1, 0, 0);
+         l.DrawText({268'435'450, 2, 268'435'455, 18, u"WWWWWWWWWWWWWWWW", u"DejaVu Sans", 20, u"",
+                     204, 180, 3, 1, 0, 0});
        },
        "text position"},
       {"a bitmap 400000 km wide", "image.emf",
-       [&](L& l) { return l.DrawImage(Utf8ToUtf16(image), -200'000'000, 2, 200'000'000, 10, 0); },
+       [&](L& l) {
+         l.DrawImage(Utf8ToUtf16(image), {-200'000'000, 2, 200'000'000, 10, 0});
+       },
        "bitmap destination width"},
-      {"a label 5000 mm wide", "long.wmf", [](L& l) { return l.BeginLabel(5000, 20); },
-       "label width"},
+      {"a label 5000 mm wide", "long.wmf", [](L& l) { l.BeginLabel(5000, 20); }, "label width"},
       {"a font 40000 dots high", "font.wmf",
        [](L& l) {
-         return l.DrawText(1, 1, 29, 19, u"A", u"DejaVu Sans", 30000, u"", 204, 0, 1, 2, 0, 0);
+         l.DrawText({1, 1, 29, 19, u"A", u"DejaVu Sans", 30000, u"", 204, 0, 1, 2, 0, 0});
        },
        "font height"},
       {"a run of 40000 characters", "run.wmf",
        [](L& l) {
-         return l.DrawText(1, 1, 29, 19, std::u16string(40000, u'i'), u"DejaVu Sans", 8, u"", 204,
-                           0, 1, 1, 0, 0);
+         l.DrawText({1, 1, 29, 19, std::u16string(40000, u'i'), u"DejaVu Sans", 8, u"", 204, 0, 1,
+                     1, 0, 0});
        },
        "text length"},
       {"a run across the label from beyond the range", "across.wmf",
        [](L& l) {
-         return l.DrawText(2, 2, 28, 18, std::u16string(5000, u'W'), u"DejaVu Sans", 14, u"", 204,
-                           180, 3, 3, 0, 0);
+         l.DrawText({2, 2, 28, 18, std::u16string(5000, u'W'), u"DejaVu Sans", 14, u"", 204, 180, 3,
+                     3, 0, 0});
        },
        "text position"},
   };
   for (const auto& c : cases) {
-    TLabelImage label;
-    ASSERT_EQ(c.draw(label), S_OK) << c.what;
-    ASSERT_NE(Read(label, &L::get_ErrorType), 1)
-        << c.what << ": " << Utf16ToUtf8(Description(label));
+    TestLabel label;
+    c.draw(label);
+    ASSERT_NE(label.Errors().ErrorType, 1) << c.what << ": " << Utf16ToUtf8(Description(label));
     const std::string path = dir.write(c.name, "earlier");
-    ASSERT_EQ(label.SaveLabelToFile(Utf8ToUtf16(path)), S_OK);
+    label.SaveLabelToFile(Utf8ToUtf16(path));
     const std::string written = ReadFile(path);
     EXPECT_EQ(written, "earlier") << c.what << " was written: " << WrittenNumbers(written);
-    EXPECT_EQ(Read(label, &L::get_ErrorType), 1) << c.what;
+    EXPECT_EQ(label.Errors().ErrorType, 1) << c.what;
     const std::string description = Utf16ToUtf8(Description(label));
     EXPECT_EQ(Utf8ToUtf16(description).substr(0, prefix.size()), prefix) << c.what;
     EXPECT_NE(description.find(std::string(c.field) + " "), std::string::npos)

@@ -12,17 +12,16 @@
 #include <sstream>
 
 #include "core/formats/Bmp.h"
-#include "support/LabelTesting.h"
 #include "support/Process.h"
+#include "support/SessionTesting.h"
 
 namespace corvantile {
 namespace {
 
 using testing::Description;
 using testing::IsBlack;
-using testing::Read;
 using testing::Render;
-using L = TLabelImage;
+using testing::TestLabel;
 
 // A 4 × 3 picture whose pixel (x, y) holds the value x + 10 y in every channel.
 RgbImage Numbered() {
@@ -135,9 +134,9 @@ TEST(DrawImage, ColourPictureIsDrawnInPureBlackAndWhite) {
   // Left half dark red, right half light yellow.
   std::string path = dir.write(
       "photo.bmp", Bmp24(30, 20, [](int x, int) { return x < 15 ? 0x8B1010u : 0xF0F080u; }));
-  TLabelImage label;
-  ASSERT_EQ(label.DrawImage(Utf8ToUtf16(path), 0, 0, 30, 20, 0), S_OK);
-  EXPECT_EQ(Read(label, &L::get_ErrorType), 0) << Utf16ToUtf8(Description(label));
+  TestLabel label;
+  label.DrawImage(Utf8ToUtf16(path), {0, 0, 30, 20, 0});
+  EXPECT_EQ(label.Errors().ErrorType, 0) << Utf16ToUtf8(Description(label));
   QImage image = Render(label);
   for (int y = 0; y < 160; ++y)
     for (int x = 0; x < 240; ++x) {
@@ -154,8 +153,8 @@ TEST(DrawImage, RotatedIntoTheRectangle) {
   std::string path =
       dir.write("corner.bmp",
                 Bmp24(4, 2, [](int x, int y) { return x == 0 && y == 0 ? 0x000000u : 0xFFFFFFu; }));
-  TLabelImage label;
-  ASSERT_EQ(label.DrawImage(Utf8ToUtf16(path), 0, 0, 2, 4, 90), S_OK);  // 16 × 32 dots
+  TestLabel label;
+  label.DrawImage(Utf8ToUtf16(path), {0, 0, 2, 4, 90});  // 16 × 32 dots
   QImage image = Render(label);
   EXPECT_TRUE(IsBlack(image, 12, 4));  // a quarter turn clockwise puts it top right
   EXPECT_FALSE(IsBlack(image, 4, 4));
@@ -163,12 +162,12 @@ TEST(DrawImage, RotatedIntoTheRectangle) {
 
 TEST(DrawImage, NamesAndFilesThatAreRefused) {
   testing::TempDir dir;
-  TLabelImage label;
-  ASSERT_EQ(label.DrawRectangle(1, 1, 5, 5, 2), S_OK);
+  TestLabel label;
+  label.DrawRectangle({1, 1, 5, 5, 2});
   QImage before = Render(label);
   auto text = [&](const std::u16string& name) {
-    EXPECT_EQ(label.DrawImage(name, 0, 0, 10, 10, 0), S_OK);
-    EXPECT_EQ(Read(label, &L::get_ErrorType), 1);
+    label.DrawImage(name, {0, 0, 10, 10, 0});
+    EXPECT_EQ(label.Errors().ErrorType, 1);
     return Description(label);
   };
   const std::u16string badName = Utf8ToUtf16("ошибка печати изображения, некорректное имя файла ");
@@ -397,9 +396,9 @@ TEST(DrawImage, EveryHeaderFormAndDepthIsDrawnTheRightWayUp) {
         for (int x = 0; x < 7; ++x)
           ASSERT_EQ(theirs[size_t(y)][size_t(x)], ArtDark(x, y)) << "netpbm at " << x << "," << y;
     }
-    TLabelImage label;
-    ASSERT_EQ(label.DrawImage(Utf8ToUtf16(path), 0, 0, 7, 5, 0), S_OK);  // 8 dots a pixel
-    if (Read(label, &L::get_ErrorType) != 0) {
+    TestLabel label;
+    label.DrawImage(Utf8ToUtf16(path), {0, 0, 7, 5, 0});  // 8 dots a pixel
+    if (label.Errors().ErrorType != 0) {
       ADD_FAILURE() << Utf16ToUtf8(Description(label));
       continue;
     }
@@ -457,10 +456,10 @@ TEST(DrawImage, IncompleteAndUnknownBitmapsAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string path = dir.write("d" + std::to_string(n++) + ".bmp", c.bytes);
-    TLabelImage label;
+    TestLabel label;
     QImage before = Render(label);
-    ASSERT_EQ(label.DrawImage(Utf8ToUtf16(path), 0, 0, 7, 5, 0), S_OK);
-    EXPECT_EQ(Read(label, &L::get_ErrorType), 1);
+    label.DrawImage(Utf8ToUtf16(path), {0, 0, 7, 5, 0});
+    EXPECT_EQ(label.Errors().ErrorType, 1);
     EXPECT_EQ(Utf16ToUtf8(Description(label)), Utf16ToUtf8(failed) + c.message);
     EXPECT_TRUE(Render(label) == before) << "nothing drawn";
   }
@@ -488,12 +487,10 @@ TEST(DrawImage, PageSizedBitmapBelowTheCapIsDrawn) {
   for (int rotation : {0, 90}) {
     SCOPED_TRACE(rotation);
     const bool turned = rotation == 90;
-    TLabelImage label;
-    ASSERT_EQ(label.BeginLabel(turned ? 88 : 62, turned ? 62 : 88), S_OK);
-    ASSERT_EQ(
-        label.DrawImage(Utf8ToUtf16(path), 0, 0, turned ? 88 : 62, turned ? 62 : 88, rotation),
-        S_OK);
-    ASSERT_EQ(Read(label, &L::get_ErrorType), 0) << Utf16ToUtf8(Description(label));
+    TestLabel label;
+    label.BeginLabel(turned ? 88 : 62, turned ? 62 : 88);
+    label.DrawImage(Utf8ToUtf16(path), {0, 0, turned ? 88 : 62, turned ? 62 : 88, rotation});
+    ASSERT_EQ(label.Errors().ErrorType, 0) << Utf16ToUtf8(Description(label));
     QImage image = Render(label);
     for (int by = 0; by < 8; ++by)
       for (int bx = 0; bx < 8; ++bx) {
@@ -543,9 +540,9 @@ TEST(DrawImage, NamesOfWhatIsNoRegularFile) {
   ASSERT_EQ(symlink(dir.path().c_str(), dir.file("folder-link").c_str()), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TLabelImage label;
-    ASSERT_EQ(label.DrawImage(Utf8ToUtf16(c.name), 0, 0, 10, 10, 0), S_OK);
-    EXPECT_EQ(Read(label, &L::get_ErrorType), 1);
+    TestLabel label;
+    label.DrawImage(Utf8ToUtf16(c.name), {0, 0, 10, 10, 0});
+    EXPECT_EQ(label.Errors().ErrorType, 1);
     EXPECT_EQ(Utf16ToUtf8(Description(label)), c.description);
   }
   close(writer);

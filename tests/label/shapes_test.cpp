@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "support/LabelTesting.h"
+#include "support/SessionTesting.h"
 
 namespace corvantile {
 namespace {
@@ -8,6 +8,7 @@ namespace {
 using testing::BlackCount;
 using testing::IsBlack;
 using testing::Render;
+using testing::TestLabel;
 
 // Rows of column x that are black.
 int BlackRowsInColumn(const QImage& image, int x) {
@@ -18,7 +19,7 @@ int BlackRowsInColumn(const QImage& image, int x) {
 }
 
 TEST(Shapes, DefaultLabelIsWhite240x160) {
-  TLabelImage label;
+  TestLabel label;
   QImage image = Render(label);
   EXPECT_EQ(image.size(), QSize(240, 160));
   EXPECT_EQ(BlackCount(image), 0);
@@ -30,8 +31,8 @@ TEST(Shapes, LineWidthIsTheLineSizeInDots) {
     int rows;
   } cases[] = {{16, 16}, {8, 8}, {3, 3}, {1, 1}, {0, 1}, {-3, 1}};
   for (auto c : cases) {
-    TLabelImage label;
-    ASSERT_EQ(label.DrawLine(2, 10, 28, 10, c.lineSize), S_OK);
+    TestLabel label;
+    label.DrawLine({2, 10, 28, 10, c.lineSize});
     QImage image = Render(label);
     EXPECT_EQ(BlackRowsInColumn(image, 120), c.rows) << "LineSize " << c.lineSize;
     EXPECT_TRUE(IsBlack(image, 120, 80)) << "LineSize " << c.lineSize;
@@ -39,11 +40,11 @@ TEST(Shapes, LineWidthIsTheLineSizeInDots) {
 }
 
 TEST(Shapes, RectangleOverAFilledAreaLeavesTheInteriorAsItWas) {
-  TLabelImage label;
-  ASSERT_EQ(label.DrawLine(0, 10, 30, 10, 64), S_OK);  // a black band over rows 48..111
+  TestLabel label;
+  label.DrawLine({0, 10, 30, 10, 64});  // a black band over rows 48..111
   QImage band = Render(label);
   ASSERT_TRUE(IsBlack(band, 120, 60));
-  ASSERT_EQ(label.DrawRectangle(5, 5, 25, 15, 2), S_OK);
+  label.DrawRectangle({5, 5, 25, 15, 2});
   QImage image = Render(label);
   EXPECT_TRUE(IsBlack(image, 120, 60));  // interior, inside the band: still black
   EXPECT_TRUE(IsBlack(image, 120, 100));
@@ -54,8 +55,8 @@ TEST(Shapes, RectangleOverAFilledAreaLeavesTheInteriorAsItWas) {
 }
 
 TEST(Shapes, OneDotRectangleOutline) {
-  TLabelImage label;
-  ASSERT_EQ(label.DrawRectangle(1, 1, 3, 3, 1), S_OK);
+  TestLabel label;
+  label.DrawRectangle({1, 1, 3, 3, 1});
   QImage image = Render(label);
   // Dots 8..23 in both directions; right and bottom are exclusive.
   for (int i = 8; i <= 23; ++i) {
@@ -72,26 +73,26 @@ TEST(Shapes, OneDotRectangleOutline) {
 
 TEST(Shapes, UnorderedCornersDrawTheSameShape) {
   struct Draw {
-    HRESULT (TLabelImage::*op)(int32_t, int32_t, int32_t, int32_t, int32_t);
-  } ops[] = {{&TLabelImage::DrawRectangle}, {&TLabelImage::DrawEllipse}};
+    void (LabelSession::*op)(const ShapeArgs&);
+  } ops[] = {{&LabelSession::DrawRectangle}, {&LabelSession::DrawEllipse}};
   for (auto d : ops) {
-    TLabelImage a, b;
-    ASSERT_EQ((a.*d.op)(4, 3, 20, 15, 2), S_OK);
-    ASSERT_EQ((b.*d.op)(20, 15, 4, 3, 2), S_OK);
+    TestLabel a, b;
+    (a.*d.op)({4, 3, 20, 15, 2});
+    (b.*d.op)({20, 15, 4, 3, 2});
     QImage ia = Render(a);
     EXPECT_GT(BlackCount(ia), 0);
     EXPECT_EQ(ia, Render(b));
   }
-  TLabelImage c, d;
-  ASSERT_EQ(c.DrawLine(3, 3, 25, 17, 4), S_OK);
-  ASSERT_EQ(d.DrawLine(25, 17, 3, 3, 4), S_OK);
+  TestLabel c, d;
+  c.DrawLine({3, 3, 25, 17, 4});
+  d.DrawLine({25, 17, 3, 3, 4});
   EXPECT_EQ(Render(c), Render(d));
 }
 
 TEST(Shapes, EllipseIsHollowAndInscribed) {
-  TLabelImage label;
-  ASSERT_EQ(label.DrawLine(0, 10, 30, 10, 16), S_OK);
-  ASSERT_EQ(label.DrawEllipse(5, 2, 25, 18, 2), S_OK);
+  TestLabel label;
+  label.DrawLine({0, 10, 30, 10, 16});
+  label.DrawEllipse({5, 2, 25, 18, 2});
   QImage image = Render(label);
   EXPECT_TRUE(IsBlack(image, 120, 80));   // the earlier line shows through the interior
   EXPECT_FALSE(IsBlack(image, 120, 40));  // interior above the line: white
@@ -102,10 +103,10 @@ TEST(Shapes, EllipseIsHollowAndInscribed) {
 }
 
 TEST(Shapes, CoordinatesOutsideTheLabelAreClipped) {
-  TLabelImage label;
-  ASSERT_EQ(label.DrawLine(-10, 5, 50, 5, 8), S_OK);
-  ASSERT_EQ(label.DrawRectangle(-5, -5, 100, 100, 4), S_OK);
-  ASSERT_EQ(label.DrawEllipse(-1000, -1000, 1000, 1000, 1), S_OK);
+  TestLabel label;
+  label.DrawLine({-10, 5, 50, 5, 8});
+  label.DrawRectangle({-5, -5, 100, 100, 4});
+  label.DrawEllipse({-1000, -1000, 1000, 1000, 1});
   QImage image = Render(label);
   EXPECT_EQ(image.size(), QSize(240, 160));
   EXPECT_TRUE(IsBlack(image, 0, 40));
@@ -114,10 +115,10 @@ TEST(Shapes, CoordinatesOutsideTheLabelAreClipped) {
 }
 
 TEST(Shapes, LaterElementsCoverEarlierOnes) {
-  TLabelImage label;
-  ASSERT_EQ(label.DrawRectangle(2, 2, 10, 10, 1), S_OK);
-  ASSERT_EQ(label.DrawRectangle(20, 2, 28, 10, 1), S_OK);
-  ASSERT_EQ(label.DrawLine(0, 18, 30, 18, 2), S_OK);
+  TestLabel label;
+  label.DrawRectangle({2, 2, 10, 10, 1});
+  label.DrawRectangle({20, 2, 28, 10, 1});
+  label.DrawLine({0, 18, 30, 18, 2});
   QImage image = Render(label);
   EXPECT_TRUE(IsBlack(image, 16, 30));
   EXPECT_TRUE(IsBlack(image, 160, 30));

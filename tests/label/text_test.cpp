@@ -3,17 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
-#include <QMessageBox>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <set>
 #include <utility>
 
+#include "core/Codec.h"
 #include "core/Rounding.h"
-#include "support/LabelTesting.h"
-#include "windows/Ui.h"
+#include "support/SessionTesting.h"
 
 namespace corvantile {
 namespace {
@@ -21,11 +19,10 @@ namespace {
 using testing::BlackCount;
 using testing::Description;
 using testing::IsBlack;
-using testing::Read;
 using testing::Render;
-using L = TLabelImage;
+using testing::TestLabel;
 
-std::vector<record::Text> Runs(const TLabelImage& label) {
+std::vector<record::Text> Runs(const LabelSession& label) {
   std::vector<record::Text> runs;
   label.LabelPicture().forEachRecord([&](const Record& r) {
     if (auto* t = std::get_if<record::Text>(&r)) runs.push_back(*t);
@@ -42,9 +39,9 @@ struct Args {
   int32_t charSet = 204, rotation = 0, hAlign = 1, vAlign = 1, wordWrap = 0, wordBreak = 0;
 };
 
-HRESULT Draw(TLabelImage& label, const Args& a) {
-  return label.DrawText(a.left, a.top, a.right, a.bottom, a.text, a.font, a.size, a.style,
-                        a.charSet, a.rotation, a.hAlign, a.vAlign, a.wordWrap, a.wordBreak);
+void Draw(LabelSession& label, const Args& a) {
+  label.DrawText(TextArgs{a.left, a.top, a.right, a.bottom, a.text, a.font, a.size, a.style,
+                          a.charSet, a.rotation, a.hAlign, a.vAlign, a.wordWrap, a.wordBreak});
 }
 
 TEST(TextStyle, StyleWordsAnywhereInAnySpelling) {
@@ -69,11 +66,11 @@ TEST(TextStyle, CharacterSetsAndHeights) {
   EXPECT_EQ(PointsToDots(12), 16);
   EXPECT_EQ(PointsToDots(9), 12);
 
-  TLabelImage label;
+  TestLabel label;
   Args a;
   a.charSet = 5;
   a.style = u"bold";
-  ASSERT_EQ(Draw(label, a), S_OK);
+  Draw(label, a);
   auto runs = Runs(label);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].font.charSet, 204);
@@ -96,10 +93,10 @@ TEST(TextLines, BreaksAndFinalBreak) {
 }
 
 TEST(TextLayout, TextSitsInsideTheBoxWithItsGaps) {
-  TLabelImage label;
+  TestLabel label;
   Args a;
   a.text = u"HHHH";
-  ASSERT_EQ(Draw(label, a), S_OK);
+  Draw(label, a);
   auto runs = Runs(label);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_DOUBLE_EQ(runs[0].x, 8 + 2);  // box left + gap
@@ -117,10 +114,10 @@ TEST(TextLayout, TextSitsInsideTheBoxWithItsGaps) {
 
 TEST(TextLayout, AlignmentCodes) {
   auto runX = [](int32_t hAlign) {
-    TLabelImage label;
+    TestLabel label;
     Args a;
     a.hAlign = hAlign;
-    EXPECT_EQ(Draw(label, a), S_OK);
+    Draw(label, a);
     return Runs(label).at(0).x;
   };
   double left = runX(1), right = runX(2), centre = runX(3);
@@ -129,10 +126,10 @@ TEST(TextLayout, AlignmentCodes) {
   EXPECT_NEAR(centre - left, right - centre, 1.0);
 
   auto baseline = [](int32_t vAlign) {
-    TLabelImage label;
+    TestLabel label;
     Args a;
     a.vAlign = vAlign;
-    EXPECT_EQ(Draw(label, a), S_OK);
+    Draw(label, a);
     return Runs(label).at(0).y;
   };
   EXPECT_LT(baseline(1), baseline(3));
@@ -140,35 +137,15 @@ TEST(TextLayout, AlignmentCodes) {
   EXPECT_EQ(baseline(7), baseline(1));  // unknown codes are top
 }
 
-TEST(TextLayout, UnknownHAlignShowsItsCodeThenAlignsLeft) {
-  QString shown;
-  ui::SetModalHook([&](QWidget& window) {
-    auto* box = qobject_cast<QMessageBox*>(&window);
-    ASSERT_NE(box, nullptr);
-    shown = box->text();
-    QTimer::singleShot(0, box, [box] { box->accept(); });
-  });
-  TLabelImage label, reference;
-  Args a;
-  a.hAlign = 0;
-  ASSERT_EQ(Draw(label, a), S_OK);
-  ui::SetModalHook(nullptr);
-  EXPECT_EQ(shown, "0");
-  a.hAlign = 1;
-  ASSERT_EQ(Draw(reference, a), S_OK);
-  EXPECT_EQ(Runs(label).at(0).x, Runs(reference).at(0).x);
-  EXPECT_EQ(Read(label, &L::get_ErrorType), 2);  // not a failure, and DrawText does not clear
-}
-
 TEST(TextLayout, WrappingAndBreakingArguments) {
   const std::u16string longLine = u"several words that will never fit on one line of this box";
   auto lines = [&](int32_t wordWrap, int32_t wordBreak, const std::u16string& text) {
-    TLabelImage label;
+    TestLabel label;
     Args a;
     a.text = text;
     a.wordWrap = wordWrap;
     a.wordBreak = wordBreak;
-    EXPECT_EQ(Draw(label, a), S_OK);
+    Draw(label, a);
     std::set<double> baselines;
     for (const auto& r : Runs(label))
       baselines.insert(r.y);
@@ -189,12 +166,12 @@ TEST(TextLayout, BrokenWordTakesTheLongestFittingLines) {
     std::u16string word;
     for (size_t i = 0; i < length; ++i)
       word.push_back(u"Wil.m"[i % 5]);
-    TLabelImage label;
+    TestLabel label;
     Args a;
     a.text = word;
     a.wordWrap = 1;
     a.wordBreak = 1;
-    ASSERT_EQ(Draw(label, a), S_OK) << length;
+    Draw(label, a);
     const auto runs = Runs(label);
     ASSERT_GT(runs.size(), 1u) << length;
     const QFontMetricsF metrics(ToQtFont(runs.front().font));
@@ -214,12 +191,12 @@ TEST(TextLayout, BrokenWordTakesTheLongestFittingLines) {
 }
 
 TEST(TextLayout, JustifiedLinesReachTheRightEdge) {
-  TLabelImage label;
+  TestLabel label;
   Args a;
   a.text = u"aaa bbb ccc ddd eee fff ggg hhh iii jjj kkk lll mmm nnn ooo";
   a.hAlign = 4;
   a.wordBreak = 1;
-  ASSERT_EQ(Draw(label, a), S_OK);
+  Draw(label, a);
   auto runs = Runs(label);
   ASSERT_GT(runs.size(), 3u);
   EXPECT_EQ(runs.front().text, u"aaa");  // one run a word on stretched lines
@@ -227,10 +204,10 @@ TEST(TextLayout, JustifiedLinesReachTheRightEdge) {
 
 TEST(TextLayout, Rotation) {
   auto runs = [](int32_t rotation) {
-    TLabelImage label;
+    TestLabel label;
     Args a;
     a.rotation = rotation;
-    EXPECT_EQ(Draw(label, a), S_OK);
+    Draw(label, a);
     return Runs(label);
   };
   auto r90 = runs(90), r450 = runs(450), rm90 = runs(-90), r0 = runs(0);
@@ -242,11 +219,11 @@ TEST(TextLayout, Rotation) {
   EXPECT_GT(r90.at(0).y, 100);
   EXPECT_EQ(rm90.at(0).angle, -90);
 
-  TLabelImage up;
+  TestLabel up;
   Args a;
   a.text = u"HHHHHHHH";
   a.rotation = 90;
-  ASSERT_EQ(Draw(up, a), S_OK);
+  Draw(up, a);
   QImage image = Render(up);
   int minX = 1000, maxX = -1, minY = 1000, maxY = -1;
   for (int y = 0; y < image.height(); ++y)
@@ -280,8 +257,8 @@ Ink InkOf(const QImage& image) {
 
 // A short text in a box of `w` x `h` mm at (5, 5) on a label of 50 x 40 mm.
 Ink TurnedInk(int32_t w, int32_t h, int32_t rotation, int32_t hAlign = 1, int32_t vAlign = 1) {
-  TLabelImage label;
-  EXPECT_EQ(label.BeginLabel(50, 40), S_OK);
+  TestLabel label;
+  label.BeginLabel(50, 40);
   Args a;
   a.left = 5, a.top = 5, a.right = 5 + w, a.bottom = 5 + h;
   a.text = u"HHHH";
@@ -289,7 +266,7 @@ Ink TurnedInk(int32_t w, int32_t h, int32_t rotation, int32_t hAlign = 1, int32_
   a.rotation = rotation;
   a.hAlign = hAlign;
   a.vAlign = vAlign;
-  EXPECT_EQ(Draw(label, a), S_OK);
+  Draw(label, a);
   return InkOf(Render(label));
 }
 
@@ -345,14 +322,14 @@ TEST(TextLayout, AlignmentAppliesInTheTurnedFrame) {
 }
 
 TEST(TextLayout, EmptyOrNegativeBoxesDrawNothing) {
-  TLabelImage label;
+  TestLabel label;
   Args a;
   a.left = 20;
   a.right = 5;
-  ASSERT_EQ(Draw(label, a), S_OK);
+  Draw(label, a);
   a = Args();
   a.text = u"";
-  ASSERT_EQ(Draw(label, a), S_OK);
+  Draw(label, a);
   EXPECT_TRUE(Runs(label).empty());
   EXPECT_EQ(BlackCount(Render(label)), 0);
 }
@@ -386,31 +363,18 @@ TEST(TextFailures, RangeFailureIsRecorded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    TLabelImage label;
-    ASSERT_EQ(label.DrawRectangle(1, 1, 5, 5, 2), S_OK);
+    TestLabel label;
+    label.DrawRectangle({1, 1, 5, 5, 2});
     const QImage before = Render(label);
-    ASSERT_EQ(Draw(label, c.args), S_OK);
+    Draw(label, c.args);
     if (c.message.empty()) {
-      EXPECT_NE(Read(label, &L::get_ErrorType), 1) << Utf16ToUtf8(Description(label));
+      EXPECT_NE(label.Errors().ErrorType, 1) << Utf16ToUtf8(Description(label));
       continue;
     }
-    EXPECT_EQ(Read(label, &L::get_ErrorType), 1);
+    EXPECT_EQ(label.Errors().ErrorType, 1);
     EXPECT_EQ(Utf16ToUtf8(Description(label)), "ошибка печати текста : " + c.message);
     EXPECT_TRUE(Render(label) == before) << "a refused text draws nothing";
   }
-}
-
-TEST(TextFailures, EarlierImageErrorStaysAfterText) {
-  TLabelImage label;
-  ASSERT_EQ(label.DrawImage(u"/no/such/file.bmp", 0, 0, 10, 10, 0), S_OK);
-  ASSERT_EQ(Read(label, &L::get_ErrorType), 1);
-  std::u16string before = Description(label);
-  ASSERT_EQ(Draw(label, Args()), S_OK);
-  EXPECT_EQ(Description(label), before);
-  ASSERT_EQ(label.DrawRectangle(1, 1, 2, 2, 1), S_OK);
-  EXPECT_EQ(Description(label), before);
-  ASSERT_EQ(label.DrawLine(1, 1, 2, 2, 1), S_OK);
-  EXPECT_EQ(Read(label, &L::get_ErrorType), 0);
 }
 
 }  // namespace

@@ -101,8 +101,9 @@ if grep -rln '^#include <cups/' src/core src/windows src/automation hosts; then
   failures=$((failures + 1))
 fi
 # The page windows (preview, dialogs) work on a page composer; the object that owns them is known
-# only to its own source and the rooms above.
-mapfile -t pageWindows < <(find src/windows \( -name '*.h' -o -name '*.cpp' \) ! -name WinPrinter.cpp)
+# only to its own source, to the session's face of it (WinPages.h) and to the rooms above.
+mapfile -t pageWindows < <(find src/windows \( -name '*.h' -o -name '*.cpp' \) ! -name WinPrinter.cpp \
+  ! -name WinPages.h)
 if grep -ln '^#include "windows/WinPrinter.h"' "${pageWindows[@]}"; then
   echo "a window includes the owner of the page windows"
   failures=$((failures + 1))

@@ -11,6 +11,7 @@
 #include "automation/Variant.h"
 #include "core/Codec.h"
 #include "core/graphics/Render.h"
+#include "support/SessionTesting.h"
 
 namespace corvantile::testing {
 
@@ -36,18 +37,6 @@ inline std::u16string PublishedDescription() {
 
 inline QImage Render(const TLabelImage& label) {
   return RenderPicture(label.LabelPicture());
-}
-
-inline bool IsBlack(const QImage& image, int x, int y) {
-  return image.pixel(x, y) == qRgb(0, 0, 0);
-}
-
-inline int BlackCount(const QImage& image) {
-  int n = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x)
-      n += IsBlack(image, x, y);
-  return n;
 }
 
 }  // namespace corvantile::testing

@@ -1,47 +1,53 @@
+// The thermal printer's settings on a label session: defaults, the fallbacks of out-of-range
+// values, the names behind the codes and the port number; what the interface adds (its frame,
+// VARIANT conversion and clearing rule) is tested in tests/automation/settings_interface_test.cpp.
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 #include "core/Failure.h"
 #include "core/thermal/ThermalPrinter.h"
-#include "support/LabelTesting.h"
+#include "support/SessionTesting.h"
 
 namespace corvantile {
 namespace {
 
-using testing::Description;
-using testing::PublishedDescription;
-using testing::Read;
-using L = TLabelImage;
+using testing::TestLabel;
+using P = TThermalPrinter;
 
-struct IntProperty {
+struct IntSetting {
   const char* name;
-  HRESULT (L::*get)(int32_t*);
-  HRESULT (L::*put)(int32_t);
+  int32_t (P::*get)() const;
+  void (P::*put)(int32_t);
 };
-const IntProperty kDarkness{"Darkness", &L::get_Darkness, &L::put_Darkness};
-const IntProperty kLabelGap{"LabelGap", &L::get_LabelGap, &L::put_LabelGap};
-const IntProperty kPrintSpeed{"PrintSpeed", &L::get_PrintSpeed, &L::put_PrintSpeed};
-const IntProperty kPrinterType{"PrinterType", &L::get_PrinterType, &L::put_PrinterType};
-const IntProperty kForward{"ForwardPaper", &L::get_ForwardPaper, &L::put_ForwardPaper};
-const IntProperty kBackup{"BackupPaper", &L::get_BackupPaper, &L::put_BackupPaper};
-const IntProperty kPort{"Port", &L::get_Port, &L::put_Port};
-const IntProperty kEnableLog{"EnableLog", &L::get_EnableLog, &L::put_EnableLog};
+const IntSetting kDarkness{"Darkness", &P::Darkness, &P::SetDarkness};
+const IntSetting kLabelGap{"LabelGap", &P::LabelGap, &P::SetLabelGap};
+const IntSetting kPrintSpeed{"PrintSpeed", &P::PrintSpeed, &P::SetPrintSpeed};
+const IntSetting kPrinterType{"PrinterType", &P::PrinterTypeCode, &P::SetPrinterTypeCode};
+const IntSetting kForward{"ForwardPaper", &P::ForwardPaper, &P::SetForwardPaper};
+const IntSetting kBackup{"BackupPaper", &P::BackupPaper, &P::SetBackupPaper};
+const IntSetting kPort{"Port", &P::PortNumber, &P::SetPortNumber};
+const IntSetting kEnableLog{"EnableLog", &P::EnableLog, &P::SetEnableLog};
 
-TEST(ThermalSettings, NewObjectHasTheDefaults) {
-  TLabelImage label;
+int32_t Read(const TestLabel& label, const IntSetting& s) {
+  return (label.Thermal().*s.get)();
+}
+void Put(TestLabel& label, const IntSetting& s, int32_t value) {
+  (label.Thermal().*s.put)(value);
+}
+
+TEST(ThermalSettings, NewSessionHasTheDefaults) {
+  TestLabel label;
   struct {
-    IntProperty p;
+    IntSetting s;
     int32_t value;
   } defaults[] = {{kDarkness, 5}, {kLabelGap, 2}, {kPrintSpeed, 2}, {kPrinterType, 1},
                   {kForward, 0},  {kBackup, 0},   {kPort, 1},       {kEnableLog, 0}};
   for (auto d : defaults)
-    EXPECT_EQ(Read(label, d.p.get), d.value) << d.p.name;
-  Variant log;
-  ASSERT_EQ(label.get_LogFile(log.out()), S_OK);
-  EXPECT_EQ(log.type(), VT_BSTR);
-  EXPECT_EQ(Bstr::View(log.get().bstrVal), u"");
-  const auto& o = label.ThermalPrinter().Options();
+    EXPECT_EQ(Read(label, d.s), d.value) << d.s.name;
+  EXPECT_EQ(label.Thermal().LogFile(), "");
+  const auto& o = label.Thermal().Options();
   EXPECT_EQ(o.LabelWidth, 30);
   EXPECT_EQ(o.LabelHeight, 20);
   EXPECT_EQ(o.PrinterType, "EZ2");
@@ -50,7 +56,7 @@ TEST(ThermalSettings, NewObjectHasTheDefaults) {
 
 TEST(ThermalSettings, PutsKeepValidValuesAndReplaceOthers) {
   struct Case {
-    IntProperty p;
+    IntSetting s;
     int32_t put;
     int32_t read;
   } cases[] = {
@@ -63,20 +69,21 @@ TEST(ThermalSettings, PutsKeepValidValuesAndReplaceOthers) {
       {kPort, 12, 12},      {kEnableLog, 5, 1},   {kEnableLog, -1, 1},
   };
   for (const auto& c : cases) {
-    TLabelImage label;
-    ASSERT_EQ(((label).*(c.p.put))(c.put), S_OK);
-    EXPECT_EQ(Read(label, c.p.get), c.read) << c.p.name << " := " << c.put;
+    TestLabel label;
+    Put(label, c.s, c.put);
+    EXPECT_EQ(Read(label, c.s), c.read) << c.s.name << " := " << c.put;
+    EXPECT_EQ(label.Errors().ErrorType, 0) << c.s.name;
   }
 }
 
 TEST(ThermalSettings, NamesBehindTheCodes) {
-  TLabelImage label;
-  const auto& o = label.ThermalPrinter().Options();
-  label.put_PrinterType(2);
+  TestLabel label;
+  const auto& o = label.Thermal().Options();
+  label.Thermal().SetPrinterTypeCode(2);
   EXPECT_EQ(o.PrinterType, "EZ4");
-  label.put_PrinterType(3);
+  label.Thermal().SetPrinterTypeCode(3);
   EXPECT_EQ(o.PrinterType, "CITIZEN521");
-  label.put_Port(12);
+  label.Thermal().SetPortNumber(12);
   EXPECT_EQ(o.Port, "LPT12");
 }
 
@@ -92,14 +99,14 @@ TEST(ThermalSettings, CodesAndNamesWithoutAFamily) {
   } codes[] = {{1, "EZ2"}, {2, "EZ4"}, {3, "CITIZEN521"}, {0, "EZ2"},   {-1, "EZ2"},
                {4, "EZ2"}, {5, "EZ2"}, {kMin, "EZ2"},     {kMax, "EZ2"}};
   for (const auto& c : codes) {
-    TLabelImage put;
-    put.put_PrinterType(3);  // a stored name the default differs from
-    ASSERT_EQ(put.put_PrinterType(c.code), S_OK);
-    EXPECT_EQ(put.ThermalPrinter().Options().PrinterType, c.stored) << "put " << c.code;
-    TLabelImage setup;
-    setup.put_PrinterType(3);
-    ASSERT_EQ(setup.EZSetupOptions(5, 2, 2, c.code, 0, 0), S_OK);
-    EXPECT_EQ(setup.ThermalPrinter().Options().PrinterType, c.stored) << "setup " << c.code;
+    TestLabel put;
+    put.Thermal().SetPrinterTypeCode(3);  // a stored name the default differs from
+    put.Thermal().SetPrinterTypeCode(c.code);
+    EXPECT_EQ(put.Thermal().Options().PrinterType, c.stored) << "put " << c.code;
+    TestLabel setup;
+    setup.Thermal().SetPrinterTypeCode(3);
+    setup.Thermal().SetupOptions({5, 2, 2, c.code, 0, 0});
+    EXPECT_EQ(setup.Thermal().Options().PrinterType, c.stored) << "setup " << c.code;
   }
   struct NameCase {
     const char* name;
@@ -109,24 +116,24 @@ TEST(ThermalSettings, CodesAndNamesWithoutAFamily) {
                {"EZ", 0},  {"EZ3", 0},        {"BZB2", 0},       {"CITIZEN", 0},
                {"", 0}};
   for (const auto& c : names) {
-    TLabelImage label;
-    label.ThermalPrinter().Options().PrinterType = c.name;
-    EXPECT_EQ(Read(label, &L::get_PrinterType), c.code) << "'" << c.name << "'";
-    EXPECT_EQ(label.ThermalPrinter().Options().PrinterType, c.name) << "reading keeps the name";
+    TestLabel label;
+    label.Thermal().Options().PrinterType = c.name;
+    EXPECT_EQ(label.Thermal().PrinterTypeCode(), c.code) << "'" << c.name << "'";
+    EXPECT_EQ(label.Thermal().Options().PrinterType, c.name) << "reading keeps the name";
   }
 }
 
 TEST(ThermalSettings, LoggingCannotBeSwitchedOff) {
-  TLabelImage label;
-  label.put_EnableLog(5);
-  label.put_EnableLog(0);
-  EXPECT_EQ(Read(label, &L::get_EnableLog), 1);
+  TestLabel label;
+  label.Thermal().SetEnableLog(5);
+  label.Thermal().SetEnableLog(0);
+  EXPECT_EQ(label.Thermal().EnableLog(), 1);
 }
 
-TEST(ThermalSettings, SetupOptionsAppliesAllSixAndClearsTheErrorState) {
-  TLabelImage label;
-  ASSERT_EQ(label.EZSetupOptions(3, 4, 1, 3, -5, 6), S_OK);
-  const auto& o = label.ThermalPrinter().Options();
+TEST(ThermalSettings, SetupOptionsAppliesAllSixWithTheirFallbacks) {
+  TestLabel label;
+  label.Thermal().SetupOptions({3, 4, 1, 3, -5, 6});
+  const auto& o = label.Thermal().Options();
   EXPECT_EQ(o.Darkness, 3);
   EXPECT_EQ(o.LabelGap, 4);
   EXPECT_EQ(o.PrintSpeed, 1);
@@ -134,74 +141,40 @@ TEST(ThermalSettings, SetupOptionsAppliesAllSixAndClearsTheErrorState) {
   EXPECT_EQ(o.ForwardPaper, -5);
   EXPECT_EQ(o.BackupPaper, 6);
 
-  TLabelImage fresh;
-  ASSERT_EQ(Read(fresh, &L::get_ErrorType), 2);  // created without installed printers
-  ASSERT_EQ(fresh.EZSetupOptions(9, 40, 5, 7, 35, -35), S_OK);
-  const auto& f = fresh.ThermalPrinter().Options();
+  TestLabel fresh;
+  fresh.Thermal().SetupOptions({9, 40, 5, 7, 35, -35});
+  const auto& f = fresh.Thermal().Options();
   EXPECT_EQ(f.Darkness, 5);
   EXPECT_EQ(f.LabelGap, 2);
   EXPECT_EQ(f.PrintSpeed, 2);
   EXPECT_EQ(f.PrinterType, "EZ2");
   EXPECT_EQ(f.ForwardPaper, 0);
   EXPECT_EQ(f.BackupPaper, 0);
-  EXPECT_EQ(Read(fresh, &L::get_ErrorType), 0);
-  EXPECT_EQ(Description(fresh), u"");
 }
 
-TEST(ThermalSettings, AccessorsLeaveTheErrorStateAlone) {
-  TLabelImage label;
-  ASSERT_EQ(Read(label, &L::get_ErrorType), 2);
-  for (const auto& p :
-       {kDarkness, kLabelGap, kPrintSpeed, kPrinterType, kForward, kBackup, kPort, kEnableLog}) {
-    int32_t value = Read(label, p.get);
-    ASSERT_EQ((label.*(p.put))(value), S_OK);
-  }
-  label.put_LogFile(Variant(u"x.log").get());
-  EXPECT_EQ(Read(label, &L::get_ErrorType), 2);
-  EXPECT_NE(Description(label), u"");
-}
-
-TEST(ThermalSettings, MostNegativePaperOffsetFailsTheCall) {
-  TLabelImage label;
-  label.put_ForwardPaper(7);
-  label.put_BackupPaper(-3);
+TEST(ThermalSettings, MostNegativePaperOffsetIsAnOverflow) {
+  TestLabel label;
+  label.Thermal().SetForwardPaper(7);
+  label.Thermal().SetBackupPaper(-3);
   constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
-  EXPECT_EQ(label.put_ForwardPaper(kMin), E_UNEXPECTED);
-  EXPECT_NE(PublishedDescription().find(u"Integer overflow"), std::u16string::npos);
-  EXPECT_EQ(label.put_BackupPaper(kMin), E_UNEXPECTED);
-  EXPECT_EQ(Read(label, &L::get_ForwardPaper), 7);
-  EXPECT_EQ(Read(label, &L::get_BackupPaper), -3);
-  EXPECT_EQ(Read(label, &L::get_ErrorType), 2);  // nothing added to the error state
-  // Through EZSetupOptions the values before the failing one are applied, the rest are not.
-  EXPECT_EQ(label.EZSetupOptions(1, 1, 1, 2, kMin, 9), E_UNEXPECTED);
-  EXPECT_EQ(Read(label, &L::get_Darkness), 1);
-  EXPECT_EQ(Read(label, &L::get_PrinterType), 2);
-  EXPECT_EQ(Read(label, &L::get_ForwardPaper), 7);
-  EXPECT_EQ(Read(label, &L::get_BackupPaper), -3);
-}
-
-TEST(ThermalSettings, LogFileTakesAnyTextAndRefusesNull) {
-  TLabelImage label;
-  auto read = [&] {
-    Variant v;
-    EXPECT_EQ(label.get_LogFile(v.out()), S_OK);
-    return std::u16string(Bstr::View(v.get().bstrVal));
-  };
-  ASSERT_EQ(label.put_LogFile(Variant(u"  /tmp/журнал.log ").get()), S_OK);
-  EXPECT_EQ(read(), u"  /tmp/журнал.log ");  // stored untrimmed and unchecked
-  ASSERT_EQ(label.put_LogFile(Variant(int32_t{42}).get()), S_OK);
-  EXPECT_EQ(read(), u"42");
-  EXPECT_EQ(label.put_LogFile(Variant::Null().get()), E_UNEXPECTED);
-  EXPECT_NE(PublishedDescription().find(u"Null"), std::u16string::npos);
-  EXPECT_EQ(read(), u"42");
+  EXPECT_THROW(label.Thermal().SetForwardPaper(kMin), OverflowFailure);
+  EXPECT_THROW(label.Thermal().SetBackupPaper(kMin), OverflowFailure);
+  EXPECT_EQ(label.Thermal().ForwardPaper(), 7);
+  EXPECT_EQ(label.Thermal().BackupPaper(), -3);
+  EXPECT_EQ(label.Errors().ErrorType, 0);  // nothing added to the error state
+  // Through SetupOptions the values before the failing one are applied, the rest are not.
+  EXPECT_THROW(label.Thermal().SetupOptions({1, 1, 1, 2, kMin, 9}), OverflowFailure);
+  EXPECT_EQ(label.Thermal().Darkness(), 1);
+  EXPECT_EQ(label.Thermal().PrinterTypeCode(), 2);
+  EXPECT_EQ(label.Thermal().ForwardPaper(), 7);
+  EXPECT_EQ(label.Thermal().BackupPaper(), -3);
 }
 
 // The port name may hold any text after a PORT job or the setup dialog; reading it back then
-// fails the call.
+// fails.
 TEST(ThermalPrinterPort, NonNumericPortNameIsAConversionFailure) {
-  TErrorInfo errors;
-  SystemSinks sinks;
-  TThermalPrinter printer(errors, sinks);
+  TestLabel label;
+  TThermalPrinter& printer = label.Thermal();
   for (const char* name : {"LPT", "LPTabc", "LPT1x", "LPT99999999999", "LP"}) {
     printer.Options().Port = name;
     EXPECT_THROW(printer.PortNumber(), ConversionFailure) << name;
@@ -210,7 +183,7 @@ TEST(ThermalPrinterPort, NonNumericPortNameIsAConversionFailure) {
   EXPECT_EQ(printer.PortNumber(), -7);  // the first three characters go, whatever they are
   printer.Options().Port = "LPT 3";
   EXPECT_EQ(printer.PortNumber(), 3);
-  EXPECT_EQ(errors.ErrorType, 0);
+  EXPECT_EQ(label.Errors().ErrorType, 0);
 }
 
 TEST(ThermalPrinterPort, ConversionMessageNamesTheText) {
@@ -220,12 +193,6 @@ TEST(ThermalPrinterPort, ConversionMessageNamesTheText) {
   } catch (const ConversionFailure& f) {
     EXPECT_STREQ(f.what(), "'abc' is not a valid integer value");
   }
-  // At the interface the failure ends the call with E_UNEXPECTED and publishes the message.
-  TLabelImage label;
-  label.ThermalPrinter().Options().Port = "LPTabc";
-  int32_t port = 0;
-  EXPECT_EQ(label.get_Port(&port), E_UNEXPECTED);
-  EXPECT_EQ(PublishedDescription(), u"'abc' is not a valid integer value");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/Rounding.h"
 #include "core/formats/LittleEndian.h"
 #include "core/graphics/MonoBitmap.h"
 #include "core/graphics/Picture.h"
@@ -14,7 +15,7 @@
 namespace corvantile::formats {
 
 // Both metafiles take one dot for one pixel of a screen of this resolution.
-inline constexpr int kScreenDpi = 96;
+using corvantile::kScreenDpi;
 
 // ---------------------------------------------------------------- device-independent bitmaps
 inline constexpr uint32_t kBitmapInfoHeaderSize = 40;  // BITMAPINFOHEADER

@@ -36,7 +36,7 @@ constexpr double kMeasuredFontDots = 8192;
 // The em height in dots; a negative size asks for the cell height on the platform, and the em
 // height is near enough.
 double FontDots(const TBarcodeFont& font) {
-  return std::fabs(RoundHalfEven(static_cast<double>(font.Size) * 96.0 / 72.0));
+  return std::fabs(PointsToScreenDots(font.Size));
 }
 
 FontSpec FontSpecOfHeight(const TBarcodeFont& font, double dots) {

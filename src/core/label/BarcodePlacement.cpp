@@ -31,14 +31,15 @@ std::string DrawBarcodeOnLabel(Picture& picture, const BarcodeArgs& args) {
   ean.SetStartStopLines(args.startStopLines == 1);
   ean.SetShowLabels(args.showText == 1);
   TBarcodeFont font = ean.Font();
-  font.Name = Utf16ToUtf8(args.fontName);
-  font.Size = args.fontSize;
-  const FontStyle style = ParseFontStyle(args.fontStyle);
-  font.Bold = style.bold;
-  font.Italic = style.italic;
-  font.Underline = style.underline;
-  font.StrikeOut = style.strikeOut;
-  font.Charset = CharSetOrCyrillic(args.fontCharSet);
+  const FontArguments given =
+      ReadFontArguments(args.fontName, args.fontSize, args.fontStyle, args.fontCharSet);
+  font.Name = given.face;
+  font.Size = given.points;
+  font.Bold = given.style.bold;
+  font.Italic = given.style.italic;
+  font.Underline = given.style.underline;
+  font.StrikeOut = given.style.strikeOut;
+  font.Charset = given.charSet;
   ean.SetFont(font);
 
   const Rect box{MillimetresToDots(args.left), MillimetresToDots(args.top),

@@ -320,8 +320,20 @@ std::vector<std::u16string> SplitLines(std::u16string_view text) {
   return lines;
 }
 
+FontArguments ReadFontArguments(std::u16string_view name, int32_t points, std::u16string_view style,
+                                int32_t charSet) {
+  return FontArguments{Utf16ToUtf8(name), points, ParseFontStyle(style),
+                       CharSetOrCyrillic(charSet)};
+}
+
+FontSpec TextFont(const FontArguments& font) {
+  return FontSpec{font.face,         PointsToDots(font.points), font.style.bold,
+                  font.style.italic, font.style.underline,      font.style.strikeOut,
+                  font.charSet};
+}
+
 int32_t PointsToDots(int32_t points) {
-  return RoundToInt32(static_cast<double>(points) * 96.0 / 72.0);  // RangeFailure when huge
+  return RoundToInt32(PointsToScreenDots(points));  // RangeFailure when huge
 }
 
 void DrawTextBlock(Picture& picture, const TextBlock& block) {

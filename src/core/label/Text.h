@@ -28,6 +28,19 @@ std::vector<std::u16string> SplitLines(std::u16string_view text);
 // size whose height does not fit 32 bits.
 int32_t PointsToDots(int32_t points);
 
+// The four font arguments of a drawing call, read once: the face (UTF-8), the size in points as
+// given, the style words and the character set.
+struct FontArguments {
+  std::string face;
+  int32_t points = 0;
+  FontStyle style;
+  uint8_t charSet = 204;
+};
+FontArguments ReadFontArguments(std::u16string_view name, int32_t points, std::u16string_view style,
+                                int32_t charSet);
+// The font text blocks are drawn in: the points as a height in dots (PointsToDots).
+FontSpec TextFont(const FontArguments& font);
+
 enum class HAlign { Left, Right, Centre, Justify };
 enum class VAlign { Top, Bottom, Centre };
 
