@@ -205,7 +205,7 @@ inline constexpr std::array<P, 2> kPageSize{
 // reference cannot state another rule than the one the setters follow.
 namespace prose {
 struct Text {
-  char data[320]{};
+  char data[512]{};
   std::size_t size = 0;
   constexpr Text& operator<<(std::string_view s) {
     for (char c : s)
@@ -266,6 +266,30 @@ inline constexpr Text kPaperOffsetRule = [] {
   Text t;
   t << "A value of a magnitude outside ";
   Range(t, kPaperOffsetRange) << " stores " << kPaperOffsetRange.fallback << ".";
+  return t;
+}();
+inline constexpr Text kErrorTypeSummary = [] {
+  Text t;
+  t << "0 when no failure is recorded, 1 when an operation recorded one, 2 when the object was "
+       "created on a system without installed printers. Type 2 comes with the description \""
+    << messages::kNoPrintersText
+    << "\", and the first operation that clears the error state removes it.";
+  return t;
+}();
+inline constexpr Text kSetupDialogSummary = [] {
+  Text t;
+  t << "Opens the modal thermal printer setup dialog for printer type, port LPT1 to LPT5, "
+       "darkness, gap, speed and paper offsets; \""
+    << messages::kSaveButton << "\" keeps the changes for this object and \""
+    << messages::kCancelButton
+    << "\" drops them. Without a display it closes at once, as if cancelled.";
+  return t;
+}();
+inline constexpr Text kAboutSummary = [] {
+  Text t;
+  t << "Shows the modal about box \"" << messages::kAboutCaption
+    << "\" with the version, and returns when it is closed. A box that cannot be shown is not "
+       "reported; without a display it is written to standard error.";
   return t;
 }();
 }  // namespace prose
@@ -474,11 +498,7 @@ inline constexpr std::array<Member, 58> kMembers = [] {
                         "(EZ) or the quantity 0000 (Citizen).",
          .records = r::kPrint,
          .fails = kDestinationFails}),
-      M(11, "EZSetupDialog", true, {},
-        {.summary = "Opens the modal thermal printer setup dialog for printer type, port LPT1 "
-                    "to LPT5, darkness, gap, speed and paper offsets; \"Сохранить\" keeps the "
-                    "changes for this object and \"Отмена\" drops them. Without a display it "
-                    "closes at once, as if cancelled."}),
+      M(11, "EZSetupDialog", true, {}, {.summary = prose::kSetupDialogSummary.view()}),
       M(12, "EZSetupOptions", true, kSetup,
         {.summary = "Sets six thermal settings in one call, in the order Darkness, LabelGap, "
                     "PrintSpeed, PrinterType, ForwardPaper, BackupPaper, each by the rule of "
@@ -650,20 +670,12 @@ inline constexpr std::array<Member, 58> kMembers = [] {
                       "changes nothing.",
            .value = "text"}),
       Get(204, "ErrorType", L,
-          {.summary = "0 when no failure is recorded, 1 when an operation recorded one, 2 when "
-                      "the object was created on a system without installed printers. Type 2 "
-                      "comes with the description \"в системе не найдены установленные "
-                      "принтеры, методы печати на windows принтер будут недоступны\", and the "
-                      "first operation that clears the error state removes it.",
-           .value = "error type 0, 1 or 2"}),
+          {.summary = prose::kErrorTypeSummary.view(), .value = "error type 0, 1 or 2"}),
       M(205, "ErrorClear", false, {},
         {.summary = "Empties the error state: ErrorType becomes 0 and ErrorDescription an empty "
                     "string.",
          .clearing = "its work is the clearing"}),
-      M(39, "About", false, {},
-        {.summary = "Shows the modal about box \"Quendrik - О Программе ...\" with the version, "
-                    "and returns when it is closed. A box that cannot be shown is not "
-                    "reported; without a display it is written to standard error."}),
+      M(39, "About", false, {}, {.summary = prose::kAboutSummary.view()}),
       Get(206, "EnableLog", L,
           {.summary = "1 when every job writes a line to the job log LogFile, else 0; 0 on a new "
                       "object.",

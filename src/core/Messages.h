@@ -1,12 +1,17 @@
-// The Russian texts the library writes into the error description, each defined once: the code
-// that records a failure and the generated reference both read them from here. A text ending in
-// " : " (or ": ") is followed by the failure's own message; a port or printer text by its name.
+// The Russian texts the library writes into the error description, and the window captions the
+// reference names, each defined once: the code and the generated reference both read them here. A
+// text ending in " : " (or ": ") is followed by the failure's own message; a port or printer text
+// by its name.
 #pragma once
 
 #include <string_view>
 
 namespace corvantile::messages {
 
+// The description (error type 2) of a label made while no printer is installed.
+inline constexpr std::string_view kNoPrintersText =
+    "в системе не найдены установленные принтеры, методы печати на windows принтер будут "
+    "недоступны";
 // Drawing on the label.
 inline constexpr std::string_view kTextFailed = "ошибка печати текста : ";
 inline constexpr std::string_view kImageBadName =
@@ -34,5 +39,10 @@ inline constexpr std::string_view kAddLabelFailed = "ошибка вывода  
 inline constexpr std::string_view kDocumentTextFailed = "ошибка печати текста в документе : ";
 inline constexpr std::string_view kLoadFailed = "ошибка загрузки документа : ";
 inline constexpr std::string_view kSaveDocumentFailed = "ошибка сохранения документа : ";
+
+// Captions of the windows the reference names.
+inline constexpr std::string_view kSaveButton = "Сохранить";
+inline constexpr std::string_view kCancelButton = "Отмена";
+inline constexpr std::string_view kAboutCaption = "Quendrik - О Программе ...";
 
 }  // namespace corvantile::messages

@@ -2,6 +2,7 @@
 
 #include <QPixmap>
 
+#include "core/Messages.h"
 #include "windows/Ui.h"
 
 namespace corvantile {
@@ -12,7 +13,7 @@ QString AboutText() {
 }
 
 void ShowAbout() {
-  ui::ShowMessage({.caption = "Quendrik - О Программе ...",
+  ui::ShowMessage({.caption = QString::fromUtf8(messages::kAboutCaption),
                    .text = AboutText(),
                    .iconPixmap = QPixmap(":/corvantile/MAINICON"),
                    .buttons = QMessageBox::Ok,

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include "core/Messages.h"
 #include "core/pages/PageComposer.h"
 
 namespace corvantile {
@@ -123,7 +124,8 @@ TfmWinPageParameters::TfmWinPageParameters(PageComposer& composer, QWidget* pare
   }
 
   QPushButton* ok = Button(this, "btOK", "Ok", QRect(268, 146, 84, 26));
-  QPushButton* cancel = Button(this, "btCancel", "Отмена", QRect(356, 146, 84, 26));
+  QPushButton* cancel =
+      Button(this, "btCancel", QString::fromUtf8(messages::kCancelButton), QRect(356, 146, 84, 26));
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -163,7 +165,8 @@ TfmWinGotoPage::TfmWinGotoPage(int minimum, int maximum, int value, QWidget* par
   if (auto* edit = page_->findChild<QLineEdit*>()) edit->setReadOnly(true);
   page_->setGeometry(194, 10, 58, 22);
   QPushButton* ok = Button(this, "btOk", "Перейти", QRect(84, 44, 80, 26));
-  QPushButton* cancel = Button(this, "btCancel", "Отмена", QRect(170, 44, 80, 26));
+  QPushButton* cancel =
+      Button(this, "btCancel", QString::fromUtf8(messages::kCancelButton), QRect(170, 44, 80, 26));
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <algorithm>
 
+#include "core/Messages.h"
 #include "windows/Ui.h"
 
 namespace corvantile {
@@ -95,10 +96,12 @@ TfmThermalPrinterSetupDialog::TfmThermalPrinterSetupDialog(TThermalPrinterOption
   printerImage_->setAlignment(Qt::AlignCenter);
   printerImage_->setScaledContents(true);
 
-  btOk_ = new QPushButton(QIcon(":/corvantile/images/ok.png"), "Сохранить", this);
+  btOk_ = new QPushButton(QIcon(":/corvantile/images/ok.png"),
+                          QString::fromUtf8(messages::kSaveButton), this);
   btOk_->setObjectName("btOk");
   btOk_->setGeometry(5, 210, 110, 30);
-  btCancel_ = new QPushButton(QIcon(":/corvantile/images/cancel.png"), "Отмена", this);
+  btCancel_ = new QPushButton(QIcon(":/corvantile/images/cancel.png"),
+                              QString::fromUtf8(messages::kCancelButton), this);
   btCancel_->setObjectName("btCancel");
   btCancel_->setGeometry(117, 210, 110, 30);
   connect(btOk_, &QPushButton::clicked, this, [this] {  // btSaveSettingsClick

@@ -326,10 +326,14 @@ FontArguments ReadFontArguments(std::u16string_view name, int32_t points, std::u
                        CharSetOrCyrillic(charSet)};
 }
 
-FontSpec TextFont(const FontArguments& font) {
-  return FontSpec{font.face,         PointsToDots(font.points), font.style.bold,
-                  font.style.italic, font.style.underline,      font.style.strikeOut,
+FontSpec FontOf(const FontArguments& font, int32_t heightDots) {
+  return FontSpec{font.face,         heightDots,           font.style.bold,
+                  font.style.italic, font.style.underline, font.style.strikeOut,
                   font.charSet};
+}
+
+FontSpec TextFont(const FontArguments& font) {
+  return FontOf(font, PointsToDots(font.points));
 }
 
 int32_t PointsToDots(int32_t points) {

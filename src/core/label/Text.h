@@ -38,6 +38,8 @@ struct FontArguments {
 };
 FontArguments ReadFontArguments(std::u16string_view name, int32_t points, std::u16string_view style,
                                 int32_t charSet);
+// The font of the arguments at a height in dots.
+FontSpec FontOf(const FontArguments& font, int32_t heightDots);
 // The font text blocks are drawn in: the points as a height in dots (PointsToDots).
 FontSpec TextFont(const FontArguments& font);
 

@@ -75,13 +75,9 @@ void PageComposer::DrawText(int32_t leftMm, int32_t topMm, std::u16string_view t
     placed.topMm = topMm;
     placed.text = std::u16string(text);
     placed.pointSize = fontSize;
-    placed.font.face = Utf16ToUtf8(fontName);
-    FontStyle style = ParseFontStyle(fontStyle);
-    placed.font.bold = style.bold;
-    placed.font.italic = style.italic;
-    placed.font.underline = style.underline;
-    placed.font.strikeOut = style.strikeOut;
-    placed.font.charSet = CharSetOrCyrillic(fontCharSet);
+    // The page document keeps the size in points; the font's height stays unused.
+    placed.font =
+        FontOf(ReadFontArguments(fontName, fontSize, fontStyle, fontCharSet), FontSpec{}.height);
     document_.addText(std::move(placed));
   });
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/ErrorState.h"
+#include "core/Messages.h"
 #include "core/graphics/Picture.h"
 #include "core/label/BarcodePlacement.h"
 #include "core/label/Image.h"
@@ -30,9 +31,7 @@
 namespace corvantile {
 
 // The description of a session made while the scheduler lists no installed printer (type 2).
-inline constexpr std::string_view kNoPrintersText =
-    "в системе не найдены установленные принтеры, методы печати на windows принтер будут "
-    "недоступны";
+using messages::kNoPrintersText;
 
 // The one question a session asks its user.
 class SessionNotices {
