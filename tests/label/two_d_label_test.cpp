@@ -1,15 +1,15 @@
-// A label with two-dimensional symbols composed through the label object, printed for EZ4 and
-// CITIZEN521 into files and saved as a BMP: both scripts carry the bitmap's dots exactly, each
-// read back by a reader of its own (the EZ rows by their command bytes, the Citizen PCX and the
-// BMP by netpbm).
+// A label with two-dimensional symbols composed on a label session, printed for EZ4 and
+// CITIZEN521 and saved as a BMP: both scripts carry the bitmap's dots exactly, each read back by
+// a reader of its own (the EZ rows by their command bytes, the Citizen PCX and the BMP by
+// netpbm).
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <string>
 #include <vector>
 
-#include "support/LabelTesting.h"
 #include "support/Process.h"
+#include "support/SessionTesting.h"
 
 namespace corvantile {
 namespace {
@@ -66,33 +66,31 @@ std::string PcxOf(const std::string& script) {
 
 TEST(TwoDimensionalLabel, ScriptsCarryTheDotsOfTheBitmap) {
   TempDir dir;
-  TLabelImage label;
-  ASSERT_EQ(label.BeginLabel(kWidthMm, kHeightMm), S_OK);
-  ASSERT_EQ(label.Draw2DBarcode(2, 2, 22, 22, 0, 3, u"(01)09506000134352(17)261231(10)AB12", u""),
-            S_OK);
-  ASSERT_EQ(label.Draw2DBarcode(24, 2, 44, 22, 90, 1, u"Заказ 42", u"ecc=Q"), S_OK);
-  ASSERT_EQ(label.Draw2DBarcode(46, 2, 58, 14, 270, 5, u"TICKET-7", u""), S_OK);
-  ASSERT_EQ(label.DrawPDF417(2, 24, 58, 42, 180, u"SHIP-2026-000042", 0, 3, 0, 3, 0), S_OK);
-  ASSERT_EQ(testing::Read(label, &TLabelImage::get_ErrorType), 0)
-      << Utf16ToUtf8(testing::Description(label));
+  testing::TestLabel label;
+  ASSERT_NO_THROW(label.BeginLabel(kWidthMm, kHeightMm));
+  ASSERT_NO_THROW(
+      label.Draw2DBarcode({2, 2, 22, 22, 0, 3, u"(01)09506000134352(17)261231(10)AB12", u""}));
+  ASSERT_NO_THROW(label.Draw2DBarcode({24, 2, 44, 22, 90, 1, u"Заказ 42", u"ecc=Q"}));
+  ASSERT_NO_THROW(label.Draw2DBarcode({46, 2, 58, 14, 270, 5, u"TICKET-7", u""}));
+  ASSERT_NO_THROW(label.DrawPdf417({2, 24, 58, 42, 180, u"SHIP-2026-000042", 0, 3, 0, 3, 0}));
+  ASSERT_EQ(label.Errors().ErrorType, 0) << Utf16ToUtf8(testing::Description(label));
 
-  const std::string bmp = dir.file("label.bmp"), ez = dir.file("label-ez4.prn"),
-                    citizen = dir.file("label-citizen.prn");
-  ASSERT_EQ(label.SaveLabelToFile(Utf8ToUtf16(bmp)), S_OK);
-  label.put_PrinterType(2);
-  ASSERT_EQ(label.EZPrintLabel(1, Variant(u"FILE_REWRITE").get(), Variant(Utf8ToUtf16(ez)).get()),
-            S_OK);
-  label.put_PrinterType(3);
-  ASSERT_EQ(
-      label.EZPrintLabel(1, Variant(u"FILE_REWRITE").get(), Variant(Utf8ToUtf16(citizen)).get()),
-      S_OK);
-  ASSERT_EQ(testing::Read(label, &TLabelImage::get_ErrorType), 0)
-      << Utf16ToUtf8(testing::Description(label));
+  const std::string bmp = dir.file("label.bmp");
+  ASSERT_NO_THROW(label.SaveLabelToFile(Utf8ToUtf16(bmp)));
+  // Each print is one job of the memory sinks, the bytes a file destination would be given.
+  label.Thermal().SetPrinterTypeCode(2);
+  ASSERT_NO_THROW(label.PrintLabel(1, {"FILE_REWRITE", "label-ez4.prn"}));
+  label.Thermal().SetPrinterTypeCode(3);
+  ASSERT_NO_THROW(label.PrintLabel(1, {"FILE_REWRITE", "label-citizen.prn"}));
+  ASSERT_EQ(label.Errors().ErrorType, 0) << Utf16ToUtf8(testing::Description(label));
+  ASSERT_EQ(label.Jobs().jobs.size(), 2u);
+  const std::string& ez = label.Jobs().jobs[0];
+  const std::string& citizen = label.Jobs().jobs[1];
 
   const Dots image = NetpbmDots("/usr/bin/bmptopnm", bmp);
-  const std::string pcx = dir.write("citizen.pcx", PcxOf(testing::ReadFile(citizen)));
+  const std::string pcx = dir.write("citizen.pcx", PcxOf(citizen));
   const Dots fromCitizen = NetpbmDots("/usr/bin/pcxtoppm", pcx);
-  const Dots fromEz = EzDots(testing::ReadFile(ez));
+  const Dots fromEz = EzDots(ez);
   ASSERT_EQ(fromEz.size(), image.size());
   int black = 0;
   for (int y = 0; y < kHeight; ++y)
