@@ -2,10 +2,15 @@
 // CITIZEN521 and saved as a BMP: both scripts carry the bitmap's dots exactly, each read back by
 // a reader of its own (the EZ rows by their command bytes, the Citizen PCX and the BMP by
 // netpbm).
+//
+// Each two-dimensional member on its own: a refusal is recorded with its reason, and a drawn
+// symbol stays inside its box.
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/Process.h"
@@ -101,6 +106,81 @@ TEST(TwoDimensionalLabel, ScriptsCarryTheDotsOfTheBitmap) {
     }
   // Four symbols' worth of dark modules, not an empty label.
   EXPECT_GT(black, 10000);
+}
+
+// --- each symbol member on its own ------------------------------------------------------
+
+const std::u16string kBarcodeFailure = u"ошибка печати штрих-кода : ";
+
+// A two-dimensional member drawing a value into a box, its other arguments at their defaults.
+struct SymbolMember {
+  const char* what;
+  std::function<void(LabelSession&, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                     std::u16string_view value, std::u16string_view options)>
+      draw;
+};
+SymbolMember TwoD(const char* what, int32_t symbology) {
+  return {
+      what, [symbology](LabelSession& l, int32_t a, int32_t b, int32_t c, int32_t d,
+                        std::u16string_view value, std::u16string_view options) {
+        l.Draw2DBarcode({a, b, c, d, 0, symbology, std::u16string(value), std::u16string(options)});
+      }};
+}
+const SymbolMember kSymbolMembers[] = {
+    {"DrawPDF417",
+     [](LabelSession& l, int32_t a, int32_t b, int32_t c, int32_t d, std::u16string_view value,
+        std::u16string_view) {
+       l.DrawPdf417({a, b, c, d, 0, std::u16string(value), 0, 0, 0, 0, 0});
+     }},
+    TwoD("QR Code", 1),
+    TwoD("Data Matrix", 2),
+    TwoD("Aztec", 5),
+};
+
+TEST(TwoDimensionalLabel, TwoDimensionalRefusalsRecordTheirReason) {
+  struct Case {
+    std::string what;
+    const SymbolMember& member;
+    int32_t size;  // mm, the box's side
+    std::u16string_view options;
+  };
+  std::vector<Case> cases;
+  for (const SymbolMember& m : kSymbolMembers)
+    cases.push_back({std::string(m.what) + " in a box of 1 mm", m, 1, u""});
+  cases.push_back({"an unknown option", kSymbolMembers[1], 30, u"colour=red"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TestLabel label;
+    ASSERT_NO_THROW(c.member.draw(label, 2, 2, 2 + c.size, 2 + c.size, u"HELLO 2D", c.options));
+    const std::u16string reason = label.LastBarcodeError();
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(label.Errors().ErrorType, 1);
+    EXPECT_EQ(testing::Description(label), kBarcodeFailure + reason);
+    // A drawn symbol empties LastBarcodeError and leaves the refusal recorded.
+    ASSERT_NO_THROW(c.member.draw(label, 2, 2, 32, 28, u"HELLO 2D", u""));
+    EXPECT_EQ(label.LastBarcodeError(), u"");
+    EXPECT_EQ(label.Errors().ErrorType, 1);
+    EXPECT_EQ(testing::Description(label), kBarcodeFailure + reason);
+  }
+}
+
+TEST(TwoDimensionalLabel, TwoDimensionalSymbolsAreDrawnInsideTheirBox) {
+  for (const SymbolMember& m : kSymbolMembers) {
+    SCOPED_TRACE(m.what);
+    testing::TestLabel label;
+    ASSERT_NO_THROW(label.BeginLabel(60, 60));
+    ASSERT_NO_THROW(m.draw(label, 10, 10, 50, 50, u"HELLO 2D", u""));
+    ASSERT_EQ(label.Errors().ErrorType, 0);
+    const QImage image = testing::Render(label);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const bool in = x >= 80 && x < 400 && y >= 80 && y < 400;
+        (in ? inside : outside) += testing::IsBlack(image, x, y);
+      }
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0);
+  }
 }
 
 }  // namespace
