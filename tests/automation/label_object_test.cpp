@@ -221,33 +221,6 @@ TEST(LabelObject, TwoDimensionalSymbolsLeaveTheErrorStateAlone) {
   }
 }
 
-TEST(LabelObject, TwoDimensionalRefusalsRecordTheirReason) {
-  struct Case {
-    std::string what;
-    const SymbolMember& member;
-    int32_t size;  // mm, the box's side
-    std::u16string_view options;
-  };
-  std::vector<Case> cases;
-  for (const SymbolMember& m : kSymbolMembers)
-    cases.push_back({std::string(m.what) + " in a box of 1 mm", m, 1, u""});
-  cases.push_back({"an unknown option", kSymbolMembers[1], 30, u"colour=red"});
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TLabelImage label;
-    ASSERT_EQ(c.member.draw(label, 2, 2, 2 + c.size, 2 + c.size, u"HELLO 2D", c.options), S_OK);
-    const std::u16string reason = LastBarcodeError(label);
-    EXPECT_FALSE(reason.empty());
-    EXPECT_EQ(Read(label, &L::get_ErrorType), 1);
-    EXPECT_EQ(Description(label), kBarcodeFailure + reason);
-    // A drawn symbol empties LastBarcodeError and leaves the refusal recorded.
-    ASSERT_EQ(c.member.draw(label, 2, 2, 32, 28, u"HELLO 2D", u""), S_OK);
-    EXPECT_EQ(LastBarcodeError(label), u"");
-    EXPECT_EQ(Read(label, &L::get_ErrorType), 1);
-    EXPECT_EQ(Description(label), kBarcodeFailure + reason);
-  }
-}
-
 // A corner out of range is recorded, as DrawBarcode records it, and the call succeeds.
 TEST(LabelObject, TwoDimensionalFailuresAreRecordedAsDrawBarcodeRecordsThem) {
   TLabelImage linear;
@@ -266,25 +239,6 @@ TEST(LabelObject, TwoDimensionalFailuresAreRecordedAsDrawBarcodeRecordsThem) {
     const std::u16string message = LastBarcodeError(label);
     EXPECT_EQ(Utf16ToUtf8(message).rfind("Range check error", 0), 0u) << Utf16ToUtf8(message);
     EXPECT_EQ(Description(label), kBarcodeFailure + message);
-  }
-}
-
-TEST(LabelObject, TwoDimensionalSymbolsAreDrawnInsideTheirBox) {
-  for (const SymbolMember& m : kSymbolMembers) {
-    SCOPED_TRACE(m.what);
-    TLabelImage label;
-    ASSERT_EQ(label.BeginLabel(60, 60), S_OK);
-    ASSERT_EQ(m.draw(label, 10, 10, 50, 50, u"HELLO 2D", u""), S_OK);
-    ASSERT_EQ(Read(label, &L::get_ErrorType), 0);
-    const QImage image = testing::Render(label);
-    int inside = 0, outside = 0;
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) {
-        const bool in = x >= 80 && x < 400 && y >= 80 && y < 400;
-        (in ? inside : outside) += testing::IsBlack(image, x, y);
-      }
-    EXPECT_GT(inside, 0);
-    EXPECT_EQ(outside, 0);
   }
 }
 

@@ -10,7 +10,7 @@
 #include "core/graphics/Render.h"
 #include "core/label/BarcodePlacement.h"
 #include "core/label/LabelPicture.h"
-#include "support/LabelTesting.h"
+#include "support/SessionTesting.h"
 
 namespace corvantile {
 namespace {
@@ -174,12 +174,11 @@ TEST(DrawBarcode, ExtremeFontSizesAreScaledOrRefusedWithoutHanging) {
 // fitted to the symbol's width: a huge requested size is no failure.
 TEST(DrawBarcode, HugeFontSizesAreFittedBeforeTheLimitApplies) {
   for (int32_t size : {300000, 800000, 1000000, -300000}) {
-    TLabelImage label;
-    ASSERT_EQ(label.BeginLabel(50, 30), S_OK);
-    ASSERT_EQ(
-        label.DrawBarcode(5, 2, 45, 28, 0, 2, u"590123412345", 1, 1, u"Arial", size, u"", 204),
-        S_OK);
-    EXPECT_EQ(testing::Read(label, &TLabelImage::get_ErrorType), 0)
+    testing::TestLabel label;
+    ASSERT_NO_THROW(label.BeginLabel(50, 30));
+    ASSERT_NO_THROW(
+        label.DrawBarcode({5, 2, 45, 28, 0, 2, u"590123412345", 1, 1, u"Arial", size, u"", 204}));
+    EXPECT_EQ(label.Errors().ErrorType, 0)
         << size << ": " << Utf16ToUtf8(testing::Description(label));
     EXPECT_EQ(CountRecords<record::RectPolygon>(label.LabelPicture()), 30) << size;
     int texts = 0;
@@ -196,12 +195,11 @@ TEST(DrawBarcode, HugeFontSizesAreFittedBeforeTheLimitApplies) {
     EXPECT_EQ(found[0].text, "5901234123457") << size;
   }
   // A symbol over a kilometre wide fits its text to a font beyond the limit: that is refused.
-  TLabelImage label;
-  ASSERT_EQ(label.BeginLabel(50, 30), S_OK);
-  ASSERT_EQ(
-      label.DrawBarcode(0, 0, 1300000, 28, 0, 2, u"590123412345", 1, 1, u"Arial", 10, u"", 204),
-      S_OK);
-  EXPECT_EQ(testing::Read(label, &TLabelImage::get_ErrorType), 1);
+  testing::TestLabel label;
+  ASSERT_NO_THROW(label.BeginLabel(50, 30));
+  ASSERT_NO_THROW(
+      label.DrawBarcode({0, 0, 1300000, 28, 0, 2, u"590123412345", 1, 1, u"Arial", 10, u"", 204}));
+  EXPECT_EQ(label.Errors().ErrorType, 1);
   EXPECT_EQ(Utf16ToUtf8(testing::Description(label))
                 .rfind("ошибка печати штрих-кода : Range check error: a barcode font ", 0),
             0u)
