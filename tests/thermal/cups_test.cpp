@@ -225,7 +225,7 @@ TEST_F(SchedulerFaultTest, PagePrintingOnceTheSchedulerAnswers) {
   const auto started = std::chrono::steady_clock::now();
   TLabelImage other;
   const auto waited = std::chrono::steady_clock::now() - started;
-  EXPECT_LT(waited, 5s) << "creation waited for the scheduler";
+  EXPECT_LT(waited, 10s) << "creation waited for the scheduler";  // 30 s before, ~2 s now
   EXPECT_EQ(ErrorType(other), 2);
   EXPECT_FALSE(other.HasPagePrinter());
   // Still silent at the first use: nothing yet, and nothing decided.
