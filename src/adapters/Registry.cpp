@@ -103,11 +103,18 @@ std::optional<QString> ClassesRoot::value(const QString& key, const QString& nam
 }
 
 bool ClassesRoot::exists(const QString& key) const {
+  // In any case, as values are read: some key of the file lies below it.
   auto holds = [&key](QSettings& file) {
     file.beginGroup(Path(key));
-    bool any = !file.allKeys().isEmpty();
+    const QString group = file.group();  // the path as the file spells its keys
     file.endGroup();
-    return any;
+    const QStringList keys = file.allKeys();
+    if (group.isEmpty()) return !keys.isEmpty();
+    for (const QString& k : keys)
+      if (k.size() > group.size() && k[group.size()] == '/' &&
+          k.startsWith(group, Qt::CaseInsensitive))
+        return true;
+    return false;
   };
   if (holds(settings_)) return true;
   for (const auto& file : systemFiles_)

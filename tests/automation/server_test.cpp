@@ -104,6 +104,22 @@ TEST_F(ServerTest, UnregistrationRemovesTheClassAndProgIdKeys) {
   EXPECT_NE(error.find("not registered"), std::string::npos);
 }
 
+// A key is found in any spelling, as its values are: one that holds a value or a subkey in one
+// case exists in every case, and a key that is not there exists in none.
+TEST_F(ServerTest, KeysExistInAnySpelling) {
+  ASSERT_EQ(Server().Register(), S_OK);
+  ClassesRoot root;
+  for (const QString& key :
+       {ClassKey(), ClassKey().toLower(), ClassKey().toUpper(), ClassKey() + "\\inprocserver32",
+        QString("corvantile.labelimage"), QString("CORVANTILE.LABELIMAGE\\CLSID")}) {
+    EXPECT_TRUE(root.exists(key)) << key.toStdString();
+    EXPECT_TRUE(root.defaultValue(key)) << key.toStdString();
+  }
+  for (const QString& key : {QString("corvantile.labelimages"), QString("CORVANTILE.LABEL"),
+                             ClassKey() + "\\InprocServer"})
+    EXPECT_FALSE(root.exists(key)) << key.toStdString();
+}
+
 TEST_F(ServerTest, LateBoundFailureArrivesAsAnExceptionWithTheMessage) {
   auto object = NewObject();
   LateBound late(ole(), *object.get());
