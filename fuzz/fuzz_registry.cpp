@@ -48,12 +48,14 @@ QString KeyName(const std::string& bytes) {
   return name.isEmpty() ? QString("Key") : name;
 }
 
-// Every spelling of a found key finds a value, and the key exists.
+// Every spelling of a found key finds a value, and the key exists. (A spelling is one that
+// equals the key ignoring case: upper-casing some letters gives two, as for "ß".)
 void CheckKey(const ClassesRoot& root, const QString& key) {
   if (!root.defaultValue(key)) return;
-  FUZZ_CHECK(root.defaultValue(key.toUpper()).has_value());
-  FUZZ_CHECK(root.defaultValue(key.toLower()).has_value());
   FUZZ_CHECK(root.exists(key));
+  for (const QString& spelling : {key.toUpper(), key.toLower()})
+    if (spelling.compare(key, Qt::CaseInsensitive) == 0)
+      FUZZ_CHECK(root.defaultValue(spelling).has_value());
 }
 
 }  // namespace

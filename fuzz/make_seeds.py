@@ -225,6 +225,16 @@ def bmp(width, height, bits, top_down=False, core=False):
             pixels)
 
 
+def rle8(width, height, data=b'\x00\x01'):
+    """A run-length coded 8-bit bitmap of two colours: a few bytes for any number of pixels (the
+    default data ends the bitmap at once, leaving every pixel to the decoder)."""
+    palette = b'\x00\x00\x00\x00\xff\xff\xff\x00'
+    info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, 8, 1, len(data), 2835, 2835, 2, 0)
+    offset = 14 + len(info) + len(palette)
+    return (b'BM' + struct.pack('<IHHI', offset + len(data), 0, 0, offset) + info + palette +
+            data)
+
+
 def bitmap_seed(name, angle, data):
     write('bmp', name, ranged(angle, -400) + data)
 
@@ -240,6 +250,9 @@ if __name__ == '__main__':
     bitmap_seed('core-header', 0, bmp(8, 4, 1, core=True))
     bitmap_seed('truncated', 0, bmp(16, 16, 24)[:400])
     bitmap_seed('core-truncated', 0, bmp(16, 16, 8, core=True)[:300])
+    bitmap_seed('rle8', 0, rle8(8, 2, b'\x04\x01\x04\x00\x00\x00\x08\x01\x00\x01'))
+    bitmap_seed('rle8-253-million-pixels', 0, rle8(16000, 15813))
+    bitmap_seed('rle8-above-the-cap', 0, rle8(20000, 20000))
 
     barcode('ean13', 1, b'590123412345')
     barcode('ean8-turned', 0, b'9638507', angle=90)

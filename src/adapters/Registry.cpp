@@ -10,8 +10,11 @@ namespace {
 
 constexpr const char* kFileName = "Morvexant/ClassesRoot.ini";
 
+// A key path as the settings spell their keys: one slash between names and none at either end,
+// as they read a path with doubled separators or one at an end; a spelling in another case must
+// find the key alike.
 QString Path(const QString& key) {
-  return QString(key).replace('\\', '/');
+  return QString(key).replace('\\', '/').split('/', Qt::SkipEmptyParts).join('/');
 }
 QString ValuePath(const QString& key, const QString& name) {
   return Path(key) + '/' + name;

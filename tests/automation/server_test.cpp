@@ -105,13 +105,15 @@ TEST_F(ServerTest, UnregistrationRemovesTheClassAndProgIdKeys) {
 }
 
 // A key is found in any spelling, as its values are: one that holds a value or a subkey in one
-// case exists in every case, and a key that is not there exists in none.
+// case exists in every case, with backslashes doubled or at either end too, and a key that is
+// not there exists in none.
 TEST_F(ServerTest, KeysExistInAnySpelling) {
   ASSERT_EQ(Server().Register(), S_OK);
   ClassesRoot root;
   for (const QString& key :
        {ClassKey(), ClassKey().toLower(), ClassKey().toUpper(), ClassKey() + "\\inprocserver32",
-        QString("corvantile.labelimage"), QString("CORVANTILE.LABELIMAGE\\CLSID")}) {
+        QString("corvantile.labelimage"), QString("CORVANTILE.LABELIMAGE\\CLSID"),
+        QString("\\corvantile.labelimage\\\\clsid\\")}) {
     EXPECT_TRUE(root.exists(key)) << key.toStdString();
     EXPECT_TRUE(root.defaultValue(key)) << key.toStdString();
   }
