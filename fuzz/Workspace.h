@@ -43,8 +43,9 @@ inline constexpr long kRequestCap = 8L << 20;
 // The raw queues of the private scheduler; jobs go to /dev/null.
 inline constexpr const char* kQueues[] = {"office", "LABELS"};
 
-// The devices behind the port names: plain files in the working folder, a folder, a name that
-// does not exist and a device that is always full.
+// The devices behind the port names ("LPT" and the destination a job names): plain files in the
+// working folder, a folder, a name that does not exist, a device that is always full and a
+// network printer nobody answers for.
 struct PortDevice {
   const char* name;
   const char* device;  // relative: in the working folder
@@ -61,9 +62,8 @@ inline constexpr PortDevice kPorts[] = {
     {"LPT8", "lpt8.bin", true},
     {"LPT9", "lpt9.bin", true},
     {"LPT0", "lpt0.bin", true},
-    {"LABELS", "labels.bin", true},
-    {"COM1", "com1.bin", true},
-    {"NET", "socket://127.0.0.1:9", false},
+    {"LPTLABELS", "labels.bin", true},
+    {"LPTNET", "socket://127.0.0.1:9", false},
 };
 
 // The files every input finds in its working folder: copies of the examples' logo and of seed
@@ -79,6 +79,7 @@ inline constexpr SeedFile kSeeds[] = {
     {"photo.bmp", "fuzz/corpus/bmp/rgb24-turned45", 4, 0},
     {"gray.bmp", "fuzz/corpus/bmp/gray256-turned90", 4, 0},
     {"core.bmp", "fuzz/corpus/bmp/core-header", 4, 0},
+    {"v3.bmp", "fuzz/corpus/bmp/v3-header-turned180", 4, 0},
     {"broken.bmp", "examples/logo.bmp", 0, 200},
     {"doc.mxd", "fuzz/corpus/mxd/sample-pages.mxd", 0, 0},
     {"labels.mxd", "fuzz/corpus/mxd/two-labels.mxd", 0, 0},
@@ -89,11 +90,11 @@ inline constexpr SeedFile kSeeds[] = {
 // The file names a call is given: the seeds, names to write, a folder, names in folders that do
 // and do not exist, blank ones.
 inline constexpr const char* kFileNames[] = {
-    "logo.bmp", "photo.bmp",  "gray.bmp",      "core.bmp",      "broken.bmp",
-    "doc.mxd",  "labels.mxd", "empty.mxd",     "broken.mxd",    "out.bmp",
-    "out.pcx",  "out.emf",    "out.wmf",       "out.mxd",       "label.prn",
-    "job.log",  "sub",        "sub/inner.bmp", "sub/inner.mxd", "missing/out.bmp",
-    "",         "  ",         "OUT.BMP",       "out",           "lpt1.bin",
+    "logo.bmp",      "photo.bmp",     "gray.bmp",        "core.bmp",   "broken.bmp", "v3.bmp",
+    "doc.mxd",       "labels.mxd",    "empty.mxd",       "broken.mxd", "out.bmp",    "out.pcx",
+    "out.emf",       "out.wmf",       "out.mxd",         "label.prn",  "job.log",    "sub",
+    "sub/inner.bmp", "sub/inner.mxd", "missing/out.bmp", "",           "  ",         "OUT.BMP",
+    "out",           "lpt1.bin",
 };
 
 // A text as this process may pass it on: a file name made of it stays inside the working folder

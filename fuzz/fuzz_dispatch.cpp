@@ -3,7 +3,8 @@
 // codes, file names, fonts, barcode values, destinations and port names), passed as a long, a
 // real, a text or by reference. The others are hostile: any DISPID, any flags, any number of
 // arguments of any VARIANT type, by value or by reference (cycles included), interface pointers,
-// and named arguments. Up to 24 calls go to one object, so that one call's state meets the next.
+// and named arguments. Up to 24 calls go to one object, so that one call's state meets the next;
+// the modal windows they open close at once as if cancelled or, for some inputs, are accepted.
 // Invariants: the call returns; an argument error names a position inside the argument list; a
 // typed call with all its arguments is not refused for their count or types; the object keeps no
 // interface pointer it was given and holds no extra reference of its own; the result is a value a
@@ -15,6 +16,9 @@
 // size, and the printers are the raw queues of a private scheduler (Workspace.h).
 #include <unistd.h>
 
+#include <QDialog>
+#include <QTimer>
+#include <QWidget>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -182,11 +186,28 @@ constexpr std::u16string_view kOptions[] = {u"",           u"ecc=H;version=5", u
                                             u"version=41", u"size=0x0;ecc=Q"};
 constexpr std::u16string_view kDestinationTypes[] = {
     u"PORT", u"RAW", u"FILE_APPEND", u"FILE_REWRITE", u"port", u" raw ", u"FILE", u""};
-constexpr std::u16string_view kDestinations[] = {
-    u"LPT1",      u"LPT2",    u"LPT3", u"LPT5",      u"LPT6",          u"LPT7",
-    u"NET",       u"LABELS",  u"COM1", u"office",    u"labels",        u"no-such-queue",
-    u"label.prn", u"out.prn", u"sub",  u"sub/x.prn", u"missing/x.prn", u"",
-    u"  LPT1 ",   u"1",       u"LPT12"};
+// Port jobs go to "LPT" and the destination: numbers, and names of Workspace.h's ports.
+constexpr std::u16string_view kDestinations[] = {u"1",
+                                                 u"2",
+                                                 u"3",
+                                                 u"5",
+                                                 u"6",
+                                                 u"7",
+                                                 u"0",
+                                                 u"12",
+                                                 u"NET",
+                                                 u"LABELS",
+                                                 u" 4 ",
+                                                 u"office",
+                                                 u"labels",
+                                                 u"no-such-queue",
+                                                 u"label.prn",
+                                                 u"out.prn",
+                                                 u"sub",
+                                                 u"sub/x.prn",
+                                                 u"missing/x.prn",
+                                                 u"",
+                                                 u"  LPT1 "};
 
 template <size_t N>
 std::u16string Pick(fuzz::Input& in, const std::u16string_view (&pool)[N]) {
@@ -285,6 +306,17 @@ Param ValueOf(const Member& m) {
   return Param{m.name, m.value, m.value == ParamType::Variant ? "file name" : ""};
 }
 
+// A modal window of a call, accepted as soon as it runs (a window that is no dialog is closed),
+// so that what follows a confirmed dialog runs too: page printing, the printer settings.
+void Accept(QWidget& window) {
+  QTimer::singleShot(0, &window, [w = &window] {
+    if (auto* dialog = qobject_cast<QDialog*>(w))
+      dialog->accept();
+    else
+      w->close();
+  });
+}
+
 struct Environment {
   Environment() : workspace("dispatch") { ui::EnsureApplication(); }
   fuzz::Workspace workspace;
@@ -352,7 +384,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FAILED(factory->CreateInstance(nullptr, IID_ILabelImage, reinterpret_cast<void**>(&object))))
     fuzz::Broken("the object cannot be created");
   factory->Release();
-  for (int call = 0, calls = 1 + in.byte() % 24; call < calls; ++call) {
+  // Up to 24 calls; the top bit has the windows accepted instead of cancelled.
+  const uint8_t plan = in.byte();
+  ui::SetModalHook((plan & 0x80) != 0 ? ui::ModalHook(Accept) : ui::ModalHook());
+  for (int call = 0, calls = 1 + (plan & 0x7F) % 24; call < calls; ++call) {
     Arguments a;
     DISPID member = 0;
     uint16_t flags = 0;

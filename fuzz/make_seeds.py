@@ -84,12 +84,12 @@ def typed_text(index=None, text=None):
     return bytes([0, 255]) + u16(len(raw)) + raw
 
 
-FILE_NAMES = ['logo.bmp', 'photo.bmp', 'gray.bmp', 'core.bmp', 'broken.bmp', 'doc.mxd',
+FILE_NAMES = ['logo.bmp', 'photo.bmp', 'gray.bmp', 'core.bmp', 'broken.bmp', 'v3.bmp', 'doc.mxd',
               'labels.mxd', 'empty.mxd', 'broken.mxd', 'out.bmp', 'out.pcx', 'out.emf',
               'out.wmf', 'out.mxd', 'label.prn', 'job.log']
 DESTINATION_TYPES = ['PORT', 'RAW', 'FILE_APPEND', 'FILE_REWRITE']
-DESTINATIONS = ['LPT1', 'LPT2', 'LPT3', 'LPT5', 'LPT6', 'LPT7', 'NET', 'LABELS', 'COM1', 'office',
-                'labels', 'no-such-queue', 'label.prn']
+DESTINATIONS = ['1', '2', '3', '5', '6', '7', '0', '12', 'NET', 'LABELS', ' 4 ', 'office', 'labels',
+                'no-such-queue', 'label.prn']
 
 
 def file_arg(name):
@@ -128,8 +128,9 @@ def arg_self_ref():
     return bytes([TYPES.index(12), 0x01])  # refers to argument 0: itself when it is the only one
 
 
-def dispatch(name, calls):
-    write('dispatch', name, bytes([len(calls) - 1]) + b''.join(calls))
+def dispatch(name, calls, accept_windows=False):
+    write('dispatch', name, bytes([len(calls) - 1 | (0x80 if accept_windows else 0)]) +
+          b''.join(calls))
 
 
 def label(width=58, height=40):
@@ -191,7 +192,7 @@ def registry(name, how, user, system, progid=None, key=b'', value=b''):
     write('registry', name, data)
 
 
-def bmp(width, height, bits, top_down=False, core=False):
+def bmp(width, height, bits, top_down=False, core=False, v3=False):
     """A Windows bitmap of a diagonal stripe pattern: rows from the bottom unless top_down."""
     colours = {1: 2, 4: 16, 8: 256}.get(bits, 0)
     if core:
@@ -218,8 +219,10 @@ def bmp(width, height, bits, top_down=False, core=False):
     if core:
         info = struct.pack('<IHHHH', 12, width, height, 1, bits)
     else:
-        info = struct.pack('<IiiHHIIiiII', 40, width, -height if top_down else height, 1, bits, 0,
-                           len(pixels), 2835, 2835, colours, 0)
+        info = struct.pack('<IiiHHIIiiII', 56 if v3 else 40, width, -height if top_down else height,
+                           1, bits, 0, len(pixels), 2835, 2835, colours, 0)
+        if v3:
+            info += bytes(16)  # the colour masks, unused without bit fields
     offset = 14 + len(info) + len(palette)
     return (b'BM' + struct.pack('<IHHI', offset + len(pixels), 0, 0, offset) + info + palette +
             pixels)
@@ -250,6 +253,7 @@ if __name__ == '__main__':
     bitmap_seed('core-header', 0, bmp(8, 4, 1, core=True))
     bitmap_seed('truncated', 0, bmp(16, 16, 24)[:400])
     bitmap_seed('core-truncated', 0, bmp(16, 16, 8, core=True)[:300])
+    bitmap_seed('v3-header-turned180', 180, bmp(12, 7, 24, v3=True))
     bitmap_seed('rle8', 0, rle8(8, 2, b'\x04\x01\x04\x00\x00\x00\x08\x01\x00\x01'))
     bitmap_seed('rle8-253-million-pixels', 0, rle8(16000, 15813))
     bitmap_seed('rle8-above-the-cap', 0, rle8(20000, 20000))
@@ -308,7 +312,7 @@ if __name__ == '__main__':
                          call('Draw2DBarcode', box(2, 2, 56, 38) + typed_long(90, 'rotation') +
                                              typed_long(1, 'code') + typed_text(11) +
                                              typed_text(1))])
-    dispatch('shapes-and-image', [label()] + shapes() + [draw_image(), draw_image('photo.bmp', 90),
+    dispatch('shapes-and-image', [label()] + shapes() + [draw_image(), draw_image('photo.bmp', 90), draw_image('v3.bmp', 45),
                                                           draw_image('broken.bmp')])
     dispatch('save-files', [label(), draw_text()] +
              [call('SaveLabelToFile', file_arg(n)) for n in
@@ -316,21 +320,22 @@ if __name__ == '__main__':
     dispatch('print-ez', [label(), draw_text(), put('EnableLog', typed_long(1, 'code')),
                           put('LogFile', bytes([0, FILE_NAMES.index('job.log')])),
                           ez_print('FILE_REWRITE', 'label.prn', 2),
-                          ez_print('FILE_APPEND', 'label.prn'), ez_print('PORT', 'LPT1'),
-                          ez_print('RAW', 'office'), ez_print('PORT', 'LPT7'),
+                          ez_print('FILE_APPEND', 'label.prn'), ez_print('PORT', '1'),
+                          ez_print('RAW', 'office'), ez_print('PORT', '7'),
                           call('ErrorDescription')])
     dispatch('print-citizen', [label(), draw_barcode(1, 0), put('PrinterType', typed_long(3, 'code')),
                                call('EZSetupOptions', typed_long(7, 'setting') +
                                     typed_long(3, 'setting') + typed_long(1, 'setting') +
                                     typed_long(3, 'code') + typed_long(5, 'setting') +
                                     typed_long(0, 'setting')),
-                               ez_print('PORT', 'LPT2'), ez_print('RAW', 'LABELS'),
-                               call('DoForwardPaper', typed_long(10, 'feed') + where('PORT', 'LPT3')),
+                               ez_print('PORT', 'NET'), ez_print('RAW', 'LABELS'),
+                               call('DoForwardPaper', typed_long(10, 'feed') + where('PORT', '3')),
                                call('DoBackupPaper', typed_long(5, 'feed') + where('RAW', 'office')),
-                               call('DoCuttingPaper', where('PORT', 'LPT1')),
+                               call('DoCuttingPaper', where('PORT', '0')),
                                call('DoFormFeed', where('FILE_APPEND', 'label.prn')),
                                put('Port', typed_long(2, 'port')), call('PreviewLabel')])
-    dispatch('page-document', [label(), draw_text(), call('WinBeginNewDocument'),
+    dispatch('page-document', [label(), draw_text()] + shapes() + [draw_barcode(1, 0), draw_image(),
+                               call('WinBeginNewDocument'),
                                call('WinAddCurrentLabel', typed_long(10, 'mm') + typed_long(10, 'mm')),
                                call('WinDrawText', typed_long(10, 'mm') + typed_long(60, 'mm') +
                                     typed_text(1) + typed_text(0) + typed_long(10, 'font') +
@@ -347,6 +352,11 @@ if __name__ == '__main__':
     dispatch('page-print', [call('WinLoadFromFile', file_arg('doc.mxd')), call('WinBeginUpdate'),
                             call('WinLoadFromFile', file_arg('labels.mxd')), call('WinEndUpdate'),
                             call('WinLoadFromFile', file_arg('broken.mxd')), call('WinPreview'),
-                            call('WinPrint'), call('ErrorDescription')])
+                            call('WinPrint'), call('ErrorDescription')], accept_windows=True)
+    dispatch('windows-accepted', [label(), draw_text(), call('EZSetupDialog'), call('About'),
+                                  call('PreviewLabel'), call('WinBeginNewDocument'),
+                                  call('WinAddCurrentLabel', typed_long(5, 'mm') + typed_long(5, 'mm')),
+                                  call('WinPreview'), call('WinPrint'), call('ErrorDescription')],
+             accept_windows=True)
     dispatch('by-reference', [hostile('BeginLabel', 1, [arg_i4(50, True), arg_str('30', True)])])
     dispatch('reference-cycle', [hostile('put Darkness', 4, [arg_self_ref()])])
