@@ -36,12 +36,15 @@ QString Normal(const QString& file) {
 
 // A value of one file. Key paths name a key in any case, as the platform's registry does: the
 // spelling asked for first, else the least spelling (by code unit) equal to it ignoring case.
+// The file's keys are listed first: without that, the first lookup in a file damaged by a NUL
+// byte can miss the spelling asked for, which every later lookup finds.
 QVariant Lookup(QSettings& file, const QString& path) {
-  QVariant v = file.value(path);
-  if (v.isValid()) return v;
+  const QStringList keys = file.allKeys();
   QString found;
-  for (const QString& key : file.allKeys())
+  for (const QString& key : keys) {
+    if (key == path) return file.value(key);
     if (key.compare(path, Qt::CaseInsensitive) == 0 && (found.isNull() || key < found)) found = key;
+  }
   return found.isNull() ? QVariant() : file.value(found);
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <algorithm>
 #include <climits>
+#include <fstream>
+#include <string>
 
 #include "adapters/Registry.h"
 #include "automation/Guid.h"
@@ -120,6 +122,23 @@ TEST_F(ServerTest, KeysExistInAnySpelling) {
   for (const QString& key : {QString("corvantile.labelimages"), QString("CORVANTILE.LABEL"),
                              ClassKey() + "\\InprocServer"})
     EXPECT_FALSE(root.exists(key)) << key.toStdString();
+}
+
+// A damaged file (a NUL byte in a value) holding a key in two spellings gives the same value on
+// the first lookup as on every later one: the spelling asked for.
+TEST_F(ServerTest, DamagedFileGivesTheSameValueOnEveryLookup) {
+  const std::string clsid = GuidToString(CLSID_LabelImage);
+  {
+    std::ofstream file(ClassesRoot::FilePath().toStdString(), std::ios::binary);
+    using namespace std::string_literals;
+    file << "CLSID\\DEFAULT={E9\0[Broken]\nClsid\\Default="s << clsid << "\n";
+  }
+  for (int lookup = 1; lookup <= 3; ++lookup) {
+    ClassesRoot root;
+    for (int again = 1; again <= 2; ++again)
+      EXPECT_EQ(root.defaultValue("Clsid"), QString::fromStdString(clsid))
+          << "lookup " << lookup << "." << again;
+  }
 }
 
 TEST_F(ServerTest, LateBoundFailureArrivesAsAnExceptionWithTheMessage) {
