@@ -7,11 +7,14 @@
 // The size is read from the header before anything is decoded: a few compressed bytes can ask
 // for hundreds of millions of pixels, seconds of decoding each that teach nothing a small image
 // does not. Such inputs are skipped; those above the cap still go in, as the loader refuses them
-// from the header alone.
+// from the header alone. For the same reason a bitmap is drawn only when its turned bounding box
+// stays within that budget: a long thin one turned by a few degrees fills a box of many millions.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <numbers>
 #include <optional>
 #include <string>
 
@@ -45,7 +48,7 @@ std::optional<Sides> HeaderSides(const std::string& file) {
   return Sides{static_cast<int32_t>(Le(file, 18, 4)), height < 0 ? -height : height};
 }
 
-// What a run may decode: pixels enough for every header form, palette and compression.
+// What a run may decode or turn: pixels enough for every header form, palette and compression.
 constexpr int64_t kDecodedPixels = 4'000'000;
 
 size_t Ink(const MonoBitmap& b) {
@@ -105,6 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(turned.height() == (across ? bitmap.width() : bitmap.height()));
     FUZZ_CHECK(Ink(turned) == Ink(bitmap));
   }
+  // Turned by most angles, a long thin bitmap has a bounding box of far more pixels than itself.
+  const double radians = angle * std::numbers::pi / 180;
+  const double c = std::abs(std::cos(radians)), s = std::abs(std::sin(radians));
+  if ((bitmap.width() * c + bitmap.height() * s) * (bitmap.width() * s + bitmap.height() * c) >
+      kDecodedPixels)
+    return 0;
   Picture picture;
   BeginLabelPicture(picture, 40, 30);
   try {
