@@ -148,6 +148,8 @@ class Workspace {
 
   // An empty working folder with the seeds and the ports' files, made the current folder.
   void fresh() {
+    // Again for every input: libFuzzer takes the signal for itself once it has started.
+    signal(SIGXFSZ, SIG_IGN);
     fs::current_path(base_);
     std::error_code ignored;
     fs::remove_all(work_, ignored);

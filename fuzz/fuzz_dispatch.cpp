@@ -223,9 +223,19 @@ std::u16string FileName(fuzz::Input& in) {
   return std::u16string(name.begin(), name.end());
 }
 
+// The longest side of a label or a page a typed call asks for, short of sides the library
+// refuses: a label of 32767 x 60 mm is a picture of 123 million dots, half a minute of rendering
+// under the sanitizers that teaches nothing a smaller one does not.
+constexpr int32_t kLongestSide = 300;
+
 int32_t Long(fuzz::Input& in, std::string_view param) {
   uint8_t how = in.byte();
-  if (how >= 224) return kEdges[how % std::size(kEdges)];
+  if (how >= 224) {
+    const int32_t edge = kEdges[how % std::size(kEdges)];
+    const bool side =
+        param == "Width" || param == "Height" || param == "PageWidth" || param == "PageHeight";
+    return side && edge > kLongestSide && edge < 268435455 ? kLongestSide : edge;
+  }
   for (const LongRange& r : kRanges)
     if (r.param == param) return in.range(r.low, r.high);
   return in.range(-2, 40);

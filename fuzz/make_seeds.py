@@ -168,6 +168,16 @@ def ez_print(kind, destination, copies=1):
     return call('EZPrintLabel', typed_long(copies, 'copies') + where(kind, destination))
 
 
+# A typed long from the edges of fuzz_dispatch.cpp's table instead of its parameter's range.
+EDGES = [0, -1, 1, -2**31, 2**31 - 1, 268435455, 268435456, -268435456, -268435457, 32767, 65536,
+         1000000, 59, 90, 270]
+
+
+def edge_long(value):
+    index = EDGES.index(value)
+    return bytes([0, next(b for b in range(224, 256) if b % len(EDGES) == index)])
+
+
 def put(member, value_bytes):
     return call('put ' + member, value_bytes)
 
@@ -323,6 +333,10 @@ if __name__ == '__main__':
                           ez_print('FILE_APPEND', 'label.prn'), ez_print('PORT', '1'),
                           ez_print('RAW', 'office'), ez_print('PORT', '7'),
                           call('ErrorDescription')])
+    # 65536 copies: a job of 126 MB, far above the file-size cap; the file system refuses it (EFBIG).
+    dispatch('print-above-the-file-cap', [label(20, 10), call('EZPrintLabel', edge_long(65536) +
+                                                             where('FILE_REWRITE', 'label.prn')),
+                                          ez_print('PORT', '1'), call('ErrorDescription')])
     dispatch('print-citizen', [label(), draw_barcode(1, 0), put('PrinterType', typed_long(3, 'code')),
                                call('EZSetupOptions', typed_long(7, 'setting') +
                                     typed_long(3, 'setting') + typed_long(1, 'setting') +
