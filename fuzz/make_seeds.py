@@ -53,11 +53,65 @@ def symbols2d(name, symbology, value, options=b'', box=(2, 2, 40, 23), rotation=
 
 
 # Members by their index in the member table (interface order).
-BEGIN_LABEL, DRAW_TEXT, DRAW_BARCODE, DRAW_LINE, SAVE = 0, 1, 4, 5, 7
-WIDTH, EZ_PRINT, WIN_NEW_DOC, WIN_ADD, WIN_SAVE, WIN_LOAD, ERROR_TYPE = 9, 11, 20, 22, 28, 27, 48
-DARKNESS_PUT = 34
-METHOD, GET, PUT = 1, 2, 4
+MEMBERS = ['BeginLabel', 'DrawText', 'DrawImage', 'DrawRectangle', 'DrawBarcode', 'DrawLine',
+           'DrawEllipse', 'SaveLabelToFile', 'PreviewLabel', 'Width', 'Height', 'EZPrintLabel',
+           'EZSetupDialog', 'EZSetupOptions', 'DoForwardPaper', 'DoBackupPaper', 'DoCuttingPaper',
+           'DoFormFeed', 'WinPrint', 'WinPreview', 'WinBeginNewDocument', 'WinNewPage',
+           'WinAddCurrentLabel', 'WinSetCustomPageSize', 'WinDeleteCurrentPage', 'WinBeginUpdate',
+           'WinEndUpdate', 'WinLoadFromFile', 'WinSaveToFile', 'WinDrawText', 'WinPageHeight',
+           'WinPageWidth', 'WinSetPageSize', 'Darkness', 'put Darkness', 'LabelGap',
+           'put LabelGap', 'PrintSpeed', 'put PrintSpeed', 'PrinterType', 'put PrinterType',
+           'ForwardPaper', 'put ForwardPaper', 'BackupPaper', 'put BackupPaper', 'Port',
+           'put Port', 'ErrorDescription', 'ErrorType', 'ErrorClear', 'About', 'EnableLog',
+           'put EnableLog', 'LogFile', 'put LogFile', 'DrawPDF417', 'Draw2DBarcode',
+           'LastBarcodeError']
 TYPES = [0, 1, 2, 3, 4, 5, 8, 11, 12, 13, 9, 16, 17, 18, 19, 20, 21, 22, 23, 10, 7, 6, 14]
+# The low ends of the ranges the dispatch target reads typed longs from (fuzz_dispatch.cpp).
+LOW = {'mm': -5, 'size': -1, 'font': -1, 'charset': 0, 'rotation': -450, 'code': -1, 'flag': 0,
+       'line': -2, 'setting': -2, 'copies': -1, 'feed': -2, 'page': -1, 'port': -1, 'other': -2}
+
+
+def typed_long(value, kind):
+    """A typed long: passed as VT_I4, read from its parameter's range."""
+    return bytes([0, 0]) + ranged(value, LOW[kind])
+
+
+def typed_text(index=None, text=None):
+    """A typed text: an entry of its parameter's list, or a text of its own."""
+    if text is None:
+        return bytes([0, index])
+    raw = text.encode('utf-16-le')
+    return bytes([0, 255]) + u16(len(raw)) + raw
+
+
+FILE_NAMES = ['logo.bmp', 'photo.bmp', 'gray.bmp', 'core.bmp', 'broken.bmp', 'v3.bmp', 'doc.mxd',
+              'labels.mxd', 'empty.mxd', 'broken.mxd', 'out.bmp', 'out.pcx', 'out.emf',
+              'out.wmf', 'out.mxd', 'label.prn', 'job.log']
+DESTINATION_TYPES = ['PORT', 'RAW', 'FILE_APPEND', 'FILE_REWRITE']
+DESTINATIONS = ['1', '2', '3', '5', '6', '7', '0', '12', 'NET', 'LABELS', ' 4 ', 'office', 'labels',
+                'no-such-queue', 'label.prn']
+
+
+def file_arg(name):
+    return bytes([0, FILE_NAMES.index(name)])
+
+
+def where(kind, destination):
+    return (bytes([0, DESTINATION_TYPES.index(kind)]) +
+            (bytes([0, DESTINATIONS.index(destination)]) if kind in ('PORT', 'RAW') else
+             bytes([0, 255]) + u16(len(destination) * 2) + destination.encode('utf-16-le')))
+
+
+def call(member, args=b'', want_result=True):
+    """A typed call: the member, a mode byte, the arguments in parameter order."""
+    return bytes([MEMBERS.index(member), 0]) + args + (b'\x01' if want_result else b'\x00')
+
+
+def hostile(member, flags, args, want_result=True):
+    """A hostile call of the member: flags and VARIANT arguments (last first) as given."""
+    return (bytes([MEMBERS.index(member), 0x0F, 0, {1: 0, 2: 1, 4: 2}[flags]]) +
+            bytes([len(args)]) + b''.join(reversed(args)) + (b'\x00' if args else b'') +
+            (b'\x01' if want_result else b'\x00'))
 
 
 def arg_i4(n, byref=False):
@@ -74,18 +128,81 @@ def arg_self_ref():
     return bytes([TYPES.index(12), 0x01])  # refers to argument 0: itself when it is the only one
 
 
-def call(member, flags, args, want_result=True):
-    # Arguments travel last first.
-    return (bytes([member, 0, {METHOD: 0, GET: 1, PUT: 2}[flags]]) + bytes([len(args)]) +
-            b''.join(reversed(args)) + (b'\x00' if args else b'') +
-            (b'\x01' if want_result else b'\x00'))
+def dispatch(name, calls, accept_windows=False):
+    write('dispatch', name, bytes([len(calls) - 1 | (0x80 if accept_windows else 0)]) +
+          b''.join(calls))
 
 
-def dispatch(name, calls):
-    write('dispatch', name, bytes([len(calls) - 1]) + b''.join(calls))
+def label(width=58, height=40):
+    return call('BeginLabel', typed_long(width, 'size') + typed_long(height, 'size'))
 
 
-def bmp(width, height, bits, top_down=False, core=False):
+def box(left, top, right, bottom):
+    return b''.join(typed_long(v, 'mm') for v in (left, top, right, bottom))
+
+
+def draw_text(text_index=0, rotation=0):
+    return call('DrawText', box(2, 2, 56, 18) + typed_text(0) + typed_text(1) +
+                typed_long(12, 'font') + typed_text(1) + typed_long(204, 'charset') +
+                typed_long(rotation, 'rotation') + typed_long(3, 'flag') +
+                typed_long(1, 'flag') + typed_long(1, 'flag') + typed_long(1, 'flag'))
+
+
+def draw_barcode(kind, value_index):
+    return call('DrawBarcode', box(2, 20, 56, 38) + typed_long(0, 'rotation') +
+                typed_long(kind, 'code') + typed_text(value_index) + typed_long(1, 'flag') +
+                typed_long(1, 'flag') + typed_text(0) + typed_long(8, 'font') + typed_text(0) +
+                typed_long(204, 'charset'))
+
+
+def shapes():
+    return [call(m, box(1, 1, 57, 39) + typed_long(3, 'line'))
+            for m in ('DrawRectangle', 'DrawLine', 'DrawEllipse')]
+
+
+def draw_image(name='logo.bmp', rotation=0):
+    return call('DrawImage', file_arg(name) + box(30, 2, 56, 20) + typed_long(rotation, 'rotation'))
+
+
+def ez_print(kind, destination, copies=1):
+    return call('EZPrintLabel', typed_long(copies, 'copies') + where(kind, destination))
+
+
+# A typed long from the edges of fuzz_dispatch.cpp's table instead of its parameter's range.
+EDGES = [0, -1, 1, -2**31, 2**31 - 1, 268435455, 268435456, -268435456, -268435457, 32767, 65536,
+         1000000, 59, 90, 270]
+
+
+def edge_long(value):
+    index = EDGES.index(value)
+    return bytes([0, next(b for b in range(224, 256) if b % len(EDGES) == index)])
+
+
+def put(member, value_bytes):
+    return call('put ' + member, value_bytes)
+
+
+# The classes root as registering the server writes it (the class and ProgID keys).
+CLASS_KEYS = (b'[CLSID]\n'
+              b'%7BE92B59C3-1C08-4D3C-95D1-E390E99ECDDA%7D\\Default=LabelImage Object\n'
+              b'%7BE92B59C3-1C08-4D3C-95D1-E390E99ECDDA%7D\\InprocServer32\\Default='
+              b'/usr/lib/x86_64-linux-gnu/libcorvantile.so.1\n'
+              b'%7BE92B59C3-1C08-4D3C-95D1-E390E99ECDDA%7D\\ProgID\\Default=Corvantile.LabelImage\n'
+              b'%7BE92B59C3-1C08-4D3C-95D1-E390E99ECDDA%7D\\Version\\Default=1.7\n\n')
+PROGID_KEYS = (b'[Corvantile.LabelImage]\n'
+               b'Clsid\\Default={E92B59C3-1C08-4D3C-95D1-E390E99ECDDA}\n'
+               b'Default=LabelImage Object\n')
+
+
+def registry(name, how, user, system, progid=None, key=b'', value=b''):
+    data = bytes([how]) + u16(len(user)) + user + u16(len(system)) + system
+    if progid is not None:
+        data += u16(len(progid)) + progid
+    data += u16(len(key)) + key + u16(len(value)) + value
+    write('registry', name, data)
+
+
+def bmp(width, height, bits, top_down=False, core=False, v3=False):
     """A Windows bitmap of a diagonal stripe pattern: rows from the bottom unless top_down."""
     colours = {1: 2, 4: 16, 8: 256}.get(bits, 0)
     if core:
@@ -112,11 +229,23 @@ def bmp(width, height, bits, top_down=False, core=False):
     if core:
         info = struct.pack('<IHHHH', 12, width, height, 1, bits)
     else:
-        info = struct.pack('<IiiHHIIiiII', 40, width, -height if top_down else height, 1, bits, 0,
-                           len(pixels), 2835, 2835, colours, 0)
+        info = struct.pack('<IiiHHIIiiII', 56 if v3 else 40, width, -height if top_down else height,
+                           1, bits, 0, len(pixels), 2835, 2835, colours, 0)
+        if v3:
+            info += bytes(16)  # the colour masks, unused without bit fields
     offset = 14 + len(info) + len(palette)
     return (b'BM' + struct.pack('<IHHI', offset + len(pixels), 0, 0, offset) + info + palette +
             pixels)
+
+
+def rle8(width, height, data=b'\x00\x01'):
+    """A run-length coded 8-bit bitmap of two colours: a few bytes for any number of pixels (the
+    default data ends the bitmap at once, leaving every pixel to the decoder)."""
+    palette = b'\x00\x00\x00\x00\xff\xff\xff\x00'
+    info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, 8, 1, len(data), 2835, 2835, 2, 0)
+    offset = 14 + len(info) + len(palette)
+    return (b'BM' + struct.pack('<IHHI', offset + len(data), 0, 0, offset) + info + palette +
+            data)
 
 
 def bitmap_seed(name, angle, data):
@@ -134,6 +263,10 @@ if __name__ == '__main__':
     bitmap_seed('core-header', 0, bmp(8, 4, 1, core=True))
     bitmap_seed('truncated', 0, bmp(16, 16, 24)[:400])
     bitmap_seed('core-truncated', 0, bmp(16, 16, 8, core=True)[:300])
+    bitmap_seed('v3-header-turned180', 180, bmp(12, 7, 24, v3=True))
+    bitmap_seed('rle8', 0, rle8(8, 2, b'\x04\x01\x04\x00\x00\x00\x08\x01\x00\x01'))
+    bitmap_seed('rle8-253-million-pixels', 0, rle8(16000, 15813))
+    bitmap_seed('rle8-above-the-cap', 0, rle8(20000, 20000))
 
     barcode('ean13', 1, b'590123412345')
     barcode('ean8-turned', 0, b'9638507', angle=90)
@@ -170,25 +303,74 @@ if __name__ == '__main__':
     symbols2d('pdf417-numeric-turned', 0, '1234567890' * 5, rotation=-90, mode=3, cols=3)
     symbols2d('pdf417-bad-mode', 0, 'A', mode=5)
 
-    dispatch('begin-label-width', [call(BEGIN_LABEL, METHOD, [arg_i4(58), arg_i4(40)]),
-                                   call(WIDTH, GET, [])])
-    dispatch('draw-text', [call(DRAW_TEXT, METHOD, [
-        arg_i4(2), arg_i4(2), arg_i4(28), arg_i4(18), arg_str('Этикетка'), arg_str('Arial'),
-        arg_i4(12), arg_str('BOLD'), arg_i4(204), arg_i4(90), arg_i4(1), arg_i4(1), arg_i4(1),
-        arg_i4(0)])])
-    dispatch('draw-barcode', [call(DRAW_BARCODE, METHOD, [
-        arg_i4(2), arg_i4(2), arg_i4(28), arg_i4(18), arg_i4(0), arg_i4(2),
-        arg_str('590123412345'), arg_i4(1), arg_i4(1), arg_str('Arial'), arg_i4(8),
-        arg_str(''), arg_i4(204)])])
-    dispatch('print-to-file', [call(DRAW_LINE, METHOD, [arg_i4(0), arg_i4(0), arg_i4(30),
-                                                        arg_i4(20), arg_i4(3)]),
-                               call(EZ_PRINT, METHOD, [arg_i4(1), arg_str('FILE_REWRITE'),
-                                                       arg_str('label.prn')]),
-                               call(ERROR_TYPE, GET, [])])
-    dispatch('save-bmp', [call(SAVE, METHOD, [arg_str('label.bmp')])])
-    dispatch('by-reference', [call(BEGIN_LABEL, METHOD, [arg_i4(50, True), arg_str('30', True)])])
-    dispatch('reference-cycle', [call(DARKNESS_PUT, PUT, [arg_self_ref()])])
-    dispatch('page-document', [call(WIN_NEW_DOC, METHOD, []),
-                               call(WIN_ADD, METHOD, [arg_i4(10), arg_i4(10)]),
-                               call(WIN_SAVE, METHOD, [arg_str('doc.mxd')]),
-                               call(WIN_LOAD, METHOD, [arg_str('doc.mxd')])])
+    registry('registered', 0x10, CLASS_KEYS + PROGID_KEYS, b'', key=b'Corvantile',
+             value='Этикетка @Variant(x) ; "q"'.encode())
+    registry('registered-system-wide', 0x01, b'', CLASS_KEYS + PROGID_KEYS)
+    registry('split-user-is-system', 0x04 | 0x10, PROGID_KEYS, CLASS_KEYS, key=b'K', value=b'v')
+    registry('other-case', 0x08, CLASS_KEYS.lower(), PROGID_KEYS.upper(),
+             progid=b'corvantile.labelimage')
+    registry('no-server', 0x02, PROGID_KEYS, b'')
+    registry('bad-guid', 0x00, PROGID_KEYS.replace(b'{E92B', b'{X92B'), CLASS_KEYS)
+    dispatch('begin-label-width', [label(), call('Width'), call('Height')])
+    dispatch('draw-text', [label(), draw_text(), draw_text(rotation=90), call('ErrorType')])
+    dispatch('draw-barcode', [label(), draw_barcode(1, 0), draw_barcode(7, 2),
+                              call('LastBarcodeError')])
+    dispatch('draw-2d', [label(), call('DrawPDF417', box(2, 2, 56, 38) + typed_long(0, 'rotation') +
+                                       typed_text(14) + typed_long(0, 'code') +
+                                       typed_long(4, 'code') + typed_long(0, 'code') +
+                                       typed_long(2, 'code') + typed_long(0, 'flag')),
+                         call('Draw2DBarcode', box(2, 2, 56, 38) + typed_long(90, 'rotation') +
+                                             typed_long(1, 'code') + typed_text(11) +
+                                             typed_text(1))])
+    dispatch('shapes-and-image', [label()] + shapes() + [draw_image(), draw_image('photo.bmp', 90), draw_image('v3.bmp', 45),
+                                                          draw_image('broken.bmp')])
+    dispatch('save-files', [label(), draw_text()] +
+             [call('SaveLabelToFile', file_arg(n)) for n in
+              ('out.bmp', 'out.pcx', 'out.emf', 'out.wmf')])
+    dispatch('print-ez', [label(), draw_text(), put('EnableLog', typed_long(1, 'code')),
+                          put('LogFile', bytes([0, FILE_NAMES.index('job.log')])),
+                          ez_print('FILE_REWRITE', 'label.prn', 2),
+                          ez_print('FILE_APPEND', 'label.prn'), ez_print('PORT', '1'),
+                          ez_print('RAW', 'office'), ez_print('PORT', '7'),
+                          call('ErrorDescription')])
+    # 65536 copies: a job of 126 MB, far above the file-size cap; the file system refuses it (EFBIG).
+    dispatch('print-above-the-file-cap', [label(20, 10), call('EZPrintLabel', edge_long(65536) +
+                                                             where('FILE_REWRITE', 'label.prn')),
+                                          ez_print('PORT', '1'), call('ErrorDescription')])
+    dispatch('print-citizen', [label(), draw_barcode(1, 0), put('PrinterType', typed_long(3, 'code')),
+                               call('EZSetupOptions', typed_long(7, 'setting') +
+                                    typed_long(3, 'setting') + typed_long(1, 'setting') +
+                                    typed_long(3, 'code') + typed_long(5, 'setting') +
+                                    typed_long(0, 'setting')),
+                               ez_print('PORT', 'NET'), ez_print('RAW', 'LABELS'),
+                               call('DoForwardPaper', typed_long(10, 'feed') + where('PORT', '3')),
+                               call('DoBackupPaper', typed_long(5, 'feed') + where('RAW', 'office')),
+                               call('DoCuttingPaper', where('PORT', '0')),
+                               call('DoFormFeed', where('FILE_APPEND', 'label.prn')),
+                               put('Port', typed_long(2, 'port')), call('PreviewLabel')])
+    dispatch('page-document', [label(), draw_text()] + shapes() + [draw_barcode(1, 0), draw_image(),
+                               call('WinBeginNewDocument'),
+                               call('WinAddCurrentLabel', typed_long(10, 'mm') + typed_long(10, 'mm')),
+                               call('WinDrawText', typed_long(10, 'mm') + typed_long(60, 'mm') +
+                                    typed_text(1) + typed_text(0) + typed_long(10, 'font') +
+                                    typed_text(1) + typed_long(204, 'charset')),
+                               call('WinNewPage'),
+                               call('WinSetCustomPageSize', typed_long(100, 'page') +
+                                    typed_long(150, 'page') + typed_long(2, 'page')),
+                               call('WinAddCurrentLabel', typed_long(5, 'mm') + typed_long(5, 'mm')),
+                               call('WinSaveToFile', file_arg('out.mxd')), call('WinPageWidth'),
+                               call('WinDeleteCurrentPage'),
+                               call('WinLoadFromFile', file_arg('out.mxd')),
+                               call('WinSetPageSize', typed_long(2, 'page') + typed_long(1, 'page')),
+                               call('WinPageHeight')])
+    dispatch('page-print', [call('WinLoadFromFile', file_arg('doc.mxd')), call('WinBeginUpdate'),
+                            call('WinLoadFromFile', file_arg('labels.mxd')), call('WinEndUpdate'),
+                            call('WinLoadFromFile', file_arg('broken.mxd')), call('WinPreview'),
+                            call('WinPrint'), call('ErrorDescription')], accept_windows=True)
+    dispatch('windows-accepted', [label(), draw_text(), call('EZSetupDialog'), call('About'),
+                                  call('PreviewLabel'), call('WinBeginNewDocument'),
+                                  call('WinAddCurrentLabel', typed_long(5, 'mm') + typed_long(5, 'mm')),
+                                  call('WinPreview'), call('WinPrint'), call('ErrorDescription')],
+             accept_windows=True)
+    dispatch('by-reference', [hostile('BeginLabel', 1, [arg_i4(50, True), arg_str('30', True)])])
+    dispatch('reference-cycle', [hostile('put Darkness', 4, [arg_self_ref()])])

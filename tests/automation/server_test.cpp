@@ -4,6 +4,8 @@
 #include <QString>
 #include <algorithm>
 #include <climits>
+#include <fstream>
+#include <string>
 
 #include "adapters/Registry.h"
 #include "automation/Guid.h"
@@ -102,6 +104,41 @@ TEST_F(ServerTest, UnregistrationRemovesTheClassAndProgIdKeys) {
   std::string error;
   EXPECT_FALSE(host::ResolveProgId("Corvantile.LabelImage", error));
   EXPECT_NE(error.find("not registered"), std::string::npos);
+}
+
+// A key is found in any spelling, as its values are: one that holds a value or a subkey in one
+// case exists in every case, with backslashes doubled or at either end too, and a key that is
+// not there exists in none.
+TEST_F(ServerTest, KeysExistInAnySpelling) {
+  ASSERT_EQ(Server().Register(), S_OK);
+  ClassesRoot root;
+  for (const QString& key :
+       {ClassKey(), ClassKey().toLower(), ClassKey().toUpper(), ClassKey() + "\\inprocserver32",
+        QString("corvantile.labelimage"), QString("CORVANTILE.LABELIMAGE\\CLSID"),
+        QString("\\corvantile.labelimage\\\\clsid\\")}) {
+    EXPECT_TRUE(root.exists(key)) << key.toStdString();
+    EXPECT_TRUE(root.defaultValue(key)) << key.toStdString();
+  }
+  for (const QString& key : {QString("corvantile.labelimages"), QString("CORVANTILE.LABEL"),
+                             ClassKey() + "\\InprocServer"})
+    EXPECT_FALSE(root.exists(key)) << key.toStdString();
+}
+
+// A damaged file (a NUL byte in a value) holding a key in two spellings gives the same value on
+// the first lookup as on every later one: the spelling asked for.
+TEST_F(ServerTest, DamagedFileGivesTheSameValueOnEveryLookup) {
+  const std::string clsid = GuidToString(CLSID_LabelImage);
+  {
+    std::ofstream file(ClassesRoot::FilePath().toStdString(), std::ios::binary);
+    using namespace std::string_literals;
+    file << "CLSID\\DEFAULT={E9\0[Broken]\nClsid\\Default="s << clsid << "\n";
+  }
+  for (int lookup = 1; lookup <= 3; ++lookup) {
+    ClassesRoot root;
+    for (int again = 1; again <= 2; ++again)
+      EXPECT_EQ(root.defaultValue("Clsid"), QString::fromStdString(clsid))
+          << "lookup " << lookup << "." << again;
+  }
 }
 
 TEST_F(ServerTest, LateBoundFailureArrivesAsAnExceptionWithTheMessage) {
