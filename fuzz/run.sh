@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one fuzz target: fuzz/run.sh NAME SECONDS [BUILD_DIR]
 # The target comes from a build configured with CORVANTILE_FUZZ=ON (default build-sanitize/, as
-# scripts/test.sh leaves it). It starts from the seed corpus fuzz/corpus/NAME and keeps what it
+# scripts/test.sh leaves it). It starts from the corpus fuzz/corpus/NAME and keeps what it
 # learns in BUILD_DIR/fuzz-corpus/NAME; a crash, leak or broken invariant ends it with status 1
 # and leaves the input in BUILD_DIR/fuzz-findings/NAME/. Summary lines: executions and coverage.
 set -euo pipefail
@@ -16,11 +16,17 @@ work=$build/fuzz-corpus/$name
 findings=$build/fuzz-findings/$name
 mkdir -p "$work" "$findings"
 log=$findings/last-run.log
+# The corpus, and for a long run (10 minutes or more) the deep corpus too: what long runs of the
+# slow targets learned beyond the inputs a 30-second run can get through first.
+corpora=("$PWD/fuzz/corpus/$name")
+if [ "$seconds" -ge 600 ] && [ -d "fuzz/deep-corpus/$name" ]; then
+  corpora+=("$PWD/fuzz/deep-corpus/$name")
+fi
 # One process; inputs above 4 KiB teach these targets nothing new. Paths are absolute: the
-# dispatch target works in a folder of its own.
+# dispatch and script targets work in a folder of their own.
 status=0
 "$target" -max_total_time="$seconds" -max_len=4096 -timeout=25 -rss_limit_mb=3072 \
-  -artifact_prefix="$findings/" -print_final_stats=1 "$work" "$PWD/fuzz/corpus/$name" \
+  -artifact_prefix="$findings/" -print_final_stats=1 "$work" "${corpora[@]}" \
   > "$log" 2>&1 || status=$?
 grep -E '^#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb' "$log" |
   sed "s/^/fuzz_$name: /" || true
