@@ -244,30 +244,18 @@ inline constexpr Text kSetupRules = [] {
   Range(t, kPaperOffsetRange) << " become " << kPaperOffsetRange.fallback << ".";
   return t;
 }();
-inline constexpr Text kDarknessRule = [] {
+// "A value outside 0-7 stores 5.": what the setter keeps and what it stores for the rest.
+constexpr Text StoresRule(std::string_view lead, const SettingRange& r) {
   Text t;
-  t << "A value outside ";
-  Range(t, kDarknessRange) << " stores " << kDarknessRange.fallback << ".";
+  t << lead;
+  Range(t, r) << " stores " << r.fallback << ".";
   return t;
-}();
-inline constexpr Text kLabelGapRule = [] {
-  Text t;
-  t << "A value outside ";
-  Range(t, kLabelGapRange) << " stores " << kLabelGapRange.fallback << ".";
-  return t;
-}();
-inline constexpr Text kPrintSpeedRule = [] {
-  Text t;
-  t << "A value other than ";
-  Range(t, kPrintSpeedRange) << " stores " << kPrintSpeedRange.fallback << ".";
-  return t;
-}();
-inline constexpr Text kPaperOffsetRule = [] {
-  Text t;
-  t << "A value of a magnitude outside ";
-  Range(t, kPaperOffsetRange) << " stores " << kPaperOffsetRange.fallback << ".";
-  return t;
-}();
+}
+inline constexpr Text kDarknessRule = StoresRule("A value outside ", kDarknessRange);
+inline constexpr Text kLabelGapRule = StoresRule("A value outside ", kLabelGapRange);
+inline constexpr Text kPrintSpeedRule = StoresRule("A value other than ", kPrintSpeedRange);
+inline constexpr Text kPaperOffsetRule =
+    StoresRule("A value of a magnitude outside ", kPaperOffsetRange);
 inline constexpr Text kErrorTypeSummary = [] {
   Text t;
   t << "0 when no failure is recorded, 1 when an operation recorded one, 2 when the object was "
