@@ -119,7 +119,7 @@ SeenPart SeenPartOf(const record::Text& rec, const QFontMetricsF& metrics) {
   if (metrics.descent() + margin < seen.top() || -metrics.ascent() - margin > seen.bottom() ||
       -margin > seen.right())
     return {};
-  const double width = TextAdvance(metrics, part.text);
+  double width = TextAdvance(metrics, part.text);
   if (width + margin < seen.left()) return {};
   const QString& text = part.text;
   const auto advance = [&](qsizetype from, qsizetype n) {
@@ -132,12 +132,12 @@ SeenPart SeenPartOf(const record::Text& rec, const QFontMetricsF& metrics) {
     while (ContinuesCluster(text, keep))
       ++keep;
     part.text.truncate(keep);
+    width = TextAdvance(metrics, text);
   }
   if (seen.left() - margin > 0) {
-    const double whole = TextAdvance(metrics, text);
     const qsizetype size = text.size();
-    const double limit = whole - (seen.left() - margin);
-    qsizetype from = size - FewestPassing(size, limit, GuessPassing(size, whole, limit),
+    const double limit = width - (seen.left() - margin);
+    qsizetype from = size - FewestPassing(size, limit, GuessPassing(size, width, limit),
                                           [&](qsizetype n) { return advance(size - n, n); });
     // The cut must not join its neighbours (kerning, ligatures, joining forms): a few
     // characters either side measure the same together as apart. Else earlier cuts are tried.
@@ -149,7 +149,7 @@ SeenPart SeenPartOf(const record::Text& rec, const QFontMetricsF& metrics) {
       const qsizetype before = std::min(kContext, from), after = std::min(kContext, size - from);
       if (advance(from - before, before) + advance(from, after) ==
           advance(from - before, before + after)) {
-        part.x = whole - advance(from, size - from);
+        part.x = width - advance(from, size - from);
         part.text.remove(0, from);
         break;
       }
