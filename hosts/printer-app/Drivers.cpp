@@ -290,7 +290,7 @@ bool DriverCallback(pappl_system_t*, const char* driverName, const char*, const 
   data->ppm = 10;
   data->kind = PAPPL_KIND_LABEL;
   data->has_supplies = true;
-  data->orient_default = IPP_ORIENT_NONE;
+  data->orient_default = IPP_ORIENT_PORTRAIT;
   data->color_supported = PAPPL_COLOR_MODE_MONOCHROME;
   data->color_default = PAPPL_COLOR_MODE_MONOCHROME;
   data->content_default = PAPPL_CONTENT_AUTO;
@@ -354,6 +354,15 @@ bool DriverCallback(pappl_system_t*, const char* driverName, const char*, const 
                nullptr, "auto");
   ippAddString(*attributes, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "print-rendering-intent-supported",
                nullptr, "auto");
+  // What IPP Everywhere asks every printer to say, though none of it applies to one-sided
+  // labels: no preferred attributes, the overrides' minimum, and the back side of duplex
+  // rasters as is.
+  ippAddBoolean(*attributes, IPP_TAG_PRINTER, "preferred-attributes-supported", 0);
+  static const char* const kOverrides[] = {"document-number", "pages"};
+  ippAddStrings(*attributes, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "overrides-supported", 2, nullptr,
+                kOverrides);
+  ippAddString(*attributes, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "pwg-raster-document-sheet-back",
+               nullptr, "normal");
   return true;
 }
 

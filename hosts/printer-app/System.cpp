@@ -35,15 +35,22 @@ pappl_system_t* MakeSystem(int optionCount, cups_option_t* options, void*) {
   const char* spool = option("spool-directory");
   const char* log = option("log-file");
   const char* name = option("server-name");
+  const char* listen = option("listen-hostname");
+  // A server on the loopback address alone has nobody on the wire to hide from and no name a
+  // certificate could carry: it speaks plain IPP (and says so in uri-security-supported).
+  std::string_view listenName = listen != nullptr ? listen : "";
+  const bool loopback =
+      listenName == "localhost" || listenName == "127.0.0.1" || listenName == "::1";
+  unsigned flags = PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE |
+                   PAPPL_SOPTIONS_WEB_LOG | PAPPL_SOPTIONS_WEB_NETWORK |
+                   PAPPL_SOPTIONS_WEB_SECURITY;
+  flags |= loopback ? PAPPL_SOPTIONS_NO_TLS : PAPPL_SOPTIONS_WEB_TLS;
   pappl_system_t* system = papplSystemCreate(
-      static_cast<pappl_soptions_t>(PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE |
-                                    PAPPL_SOPTIONS_WEB_LOG | PAPPL_SOPTIONS_WEB_NETWORK |
-                                    PAPPL_SOPTIONS_WEB_SECURITY | PAPPL_SOPTIONS_WEB_TLS),
+      static_cast<pappl_soptions_t>(flags),
       name != nullptr ? name : "Corvantile Label Printers", portNumber, "_print,_universal",
       spool, log != nullptr ? log : "-", LogLevel(option("log-level")), option("auth-service"),
       false);
   if (system == nullptr) return nullptr;
-  const char* listen = option("listen-hostname");
   if (!papplSystemAddListeners(system, listen != nullptr ? listen : nullptr)) {
     std::fprintf(stderr, "corvantile-printer-app: Cannot listen on %s port %d.\n",
                  listen != nullptr ? listen : "all addresses", papplSystemGetHostPort(system));
@@ -55,8 +62,14 @@ pappl_system_t* MakeSystem(int optionCount, cups_option_t* options, void*) {
   for (std::string_view format : {kEZFormat, kCitizenFormat})
     for (const char* image : {"image/png", "image/jpeg"})
       papplSystemAddMIMEFilter(system, image, format.data(), PrintImageFile, nullptr);
-  for (const LocalizedStrings& strings : kLocalizedStrings)
+  // The texts localise the web pages. PAPPL 1.3 appends another printer-strings-languages-
+  // supported to a printer's attributes at every Get-Printer-Attributes while a strings file
+  // is offered, which breaks the response; so the files are taken back as resources once PAPPL
+  // has read them, and the web pages keep what it read.
+  for (const LocalizedStrings& strings : kLocalizedStrings) {
     papplSystemAddStringsData(system, strings.path, strings.language, strings.text);
+    papplSystemRemoveResource(system, strings.path);
+  }
   papplSystemSetFooterHTML(system,
                            "Corvantile label printers: EZ2, EZ4 and Citizen CLP-521.");
   return system;
