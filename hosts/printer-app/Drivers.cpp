@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Delivery.h"
 #include "LabelPages.h"
 #include "core/Failure.h"
 
@@ -114,12 +115,21 @@ bool SendLabelPage(pappl_job_t* job, const pappl_pr_options_t* options, pappl_de
       if (papplJobIsCanceled(job)) return false;
       size_t part = std::min<size_t>(65536, piece.size() - at);
       if (papplDeviceWrite(device, piece.data() + at, part) < 0) return false;
+      JobProgressed(job);
     }
     return true;
   });
   if (sent) papplDeviceFlush(device);
   if (papplJobIsCanceled(job)) return true;
-  if (!sent) return FailJob(job, PAPPL_JREASON_ERRORS_DETECTED, "The printer did not take the label");
+  std::string reason;
+  if (sent && !AwaitDelivery(job, reason))
+    return FailJob(job, PAPPL_JREASON_ERRORS_DETECTED, reason);
+  if (!sent)
+    return FailJob(job, PAPPL_JREASON_ERRORS_DETECTED,
+                   "The printer did not take the label (" +
+                       std::string(papplPrinterGetDeviceURI(papplJobGetPrinter(job))) +
+                       "): the connection failed or it took no data for " +
+                       std::to_string(DeviceTimeout()) + " s");
   papplJobSetImpressionsCompleted(job, 1);
   return true;
 }
@@ -142,6 +152,7 @@ bool StartJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
   pages->driver = FindLabelDriver(papplPrinterGetDriverName(papplJobGetPrinter(job)));
   if (pages->driver == nullptr) return FailJob(job, PAPPL_JREASON_ABORTED_BY_SYSTEM, "Unknown driver");
   papplJobSetData(job, pages.release());
+  JobStarted(job);
   return true;
 }
 
@@ -200,6 +211,7 @@ bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* devi
 bool EndJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
   std::unique_ptr<JobPages> pages(static_cast<JobPages*>(papplJobGetData(job)));
   papplJobSetData(job, nullptr);
+  JobEnded(job);
   return true;
 }
 
@@ -207,14 +219,22 @@ bool EndJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
 bool PrintRaw(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
   int fd = open(papplJobGetFilename(job), O_RDONLY);
   if (fd < 0) return FailJob(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, "Cannot read the job");
+  JobStarted(job);
   char buffer[65536];
   ssize_t bytes;
   bool sent = true;
-  while (sent && (bytes = read(fd, buffer, sizeof buffer)) > 0)
+  while (sent && (bytes = read(fd, buffer, sizeof buffer)) > 0) {
     sent = !papplJobIsCanceled(job) && papplDeviceWrite(device, buffer, size_t(bytes)) >= 0;
+    JobProgressed(job);
+  }
   close(fd);
+  if (sent) papplDeviceFlush(device);
+  std::string reason;
+  if (sent && !papplJobIsCanceled(job) && !AwaitDelivery(job, reason)) sent = false;
+  JobEnded(job);
   if (!sent && !papplJobIsCanceled(job))
-    return FailJob(job, PAPPL_JREASON_ERRORS_DETECTED, "The printer did not take the job");
+    return FailJob(job, PAPPL_JREASON_ERRORS_DETECTED,
+                   reason.empty() ? "The printer did not take the job" : reason);
   papplJobSetImpressions(job, 1);
   papplJobSetImpressionsCompleted(job, 1);
   return true;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "Delivery.h"
 #include "Drivers.h"
 #include "LabelPages.h"
 
@@ -67,7 +68,10 @@ bool PrintImageFile(pappl_job_t* job, pappl_device_t* device, void*) {
   } catch (const std::exception& failure) {
     return FailJob(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, failure.what());
   }
-  return SendLabelPage(job, options.get(), device, *driver, label);
+  JobStarted(job);
+  const bool sent = SendLabelPage(job, options.get(), device, *driver, label);
+  JobEnded(job);
+  return sent;
 }
 
 }  // namespace corvantile::printerapp

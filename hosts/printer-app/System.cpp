@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "Delivery.h"
 #include "Images.h"
 #include "LabelPages.h"
 #include "Strings.h"
@@ -31,6 +32,14 @@ pappl_system_t* MakeSystem(int optionCount, cups_option_t* options, void*) {
   if (port != nullptr && (portNumber < 1 || portNumber > 65535)) {
     std::fprintf(stderr, "corvantile-printer-app: Bad server-port value '%s'.\n", port);
     return nullptr;
+  }
+  if (const char* timeout = option("device-timeout")) {
+    int seconds = std::atoi(timeout);
+    if (seconds < 1 || seconds > 3600) {
+      std::fprintf(stderr, "corvantile-printer-app: Bad device-timeout value '%s'.\n", timeout);
+      return nullptr;
+    }
+    SetDeviceTimeout(seconds);
   }
   const char* spool = option("spool-directory");
   const char* log = option("log-file");
@@ -59,6 +68,7 @@ pappl_system_t* MakeSystem(int optionCount, cups_option_t* options, void*) {
   }
   if (const char* group = option("admin-group")) papplSystemSetAdminGroup(system, group);
   // PAPPL looks for a filter to the printer's own language before its raster ones.
+  // (Rasters PAPPL streams to the raster callbacks itself, cut to the medium at 203 dpi.)
   for (std::string_view format : {kEZFormat, kCitizenFormat})
     for (const char* image : {"image/png", "image/jpeg"})
       papplSystemAddMIMEFilter(system, image, format.data(), PrintImageFile, nullptr);
@@ -70,6 +80,7 @@ pappl_system_t* MakeSystem(int optionCount, cups_option_t* options, void*) {
     papplSystemAddStringsData(system, strings.path, strings.language, strings.text);
     papplSystemRemoveResource(system, strings.path);
   }
+  WatchJobs(system);
   papplSystemSetFooterHTML(system,
                            "Corvantile label printers: EZ2, EZ4 and Citizen CLP-521.");
   return system;
