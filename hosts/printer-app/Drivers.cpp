@@ -67,25 +67,49 @@ struct JobPages {
   std::vector<uint8_t> row;
 };
 
-int32_t VendorInteger(const pappl_pr_options_t* options, const char* name, int32_t fallback) {
-  const char* value = cupsGetOption(name, options->num_vendor, options->vendor);
-  if (value == nullptr || *value == '\0') return fallback;
-  char* end = nullptr;
-  long number = std::strtol(value, &end, 10);
-  return end != nullptr && *end == '\0' ? static_cast<int32_t>(number) : fallback;
+// A vendor setting of the job: the job's own value, else the printer's default.
+int32_t VendorInteger(pappl_job_t* job, const pappl_pr_options_t* options, const char* name,
+                      int32_t fallback) {
+  if (const char* value = cupsGetOption(name, options->num_vendor, options->vendor)) {
+    char* end = nullptr;
+    long number = std::strtol(value, &end, 10);
+    if (*value != '\0' && end != nullptr && *end == '\0') return static_cast<int32_t>(number);
+  }
+  if (job == nullptr) return fallback;
+  std::unique_ptr<ipp_t, decltype(&ippDelete)> defaults(
+      papplPrinterGetDriverAttributes(papplJobGetPrinter(job)), ippDelete);
+  ipp_attribute_t* attribute =
+      defaults ? ippFindAttribute(defaults.get(), (std::string(name) + "-default").c_str(),
+                                  IPP_TAG_INTEGER)
+               : nullptr;
+  return attribute != nullptr ? ippGetInteger(attribute, 0) : fallback;
 }
 
 
 }  // namespace
 
-TThermalPrinterOptions JobOptions(const LabelDriver& driver, const pappl_pr_options_t* options) {
+TThermalPrinterOptions JobOptions(pappl_job_t* job, const LabelDriver& driver,
+                                  const pappl_pr_options_t* options) {
   TThermalPrinterOptions thermal;
   thermal.PrinterType = std::string(driver.familyName);
   thermal.LabelWidth = WholeMillimetres(options->media.size_width);
   thermal.LabelHeight = WholeMillimetres(options->media.size_length);
-  thermal.Darkness = DarknessLevel(options->darkness_configured, options->print_darkness);
+  // The printer's darkness as it is set now (the job's options keep the driver's first value).
+  int configured = options->darkness_configured;
+  if (job != nullptr) {
+    std::unique_ptr<ipp_t, decltype(&ippDelete)> attributes(
+        papplPrinterGetDriverAttributes(papplJobGetPrinter(job)), ippDelete);
+    if (ipp_attribute_t* set = attributes ? ippFindAttribute(attributes.get(),
+                                                             "printer-darkness-configured",
+                                                             IPP_TAG_INTEGER)
+                                          : nullptr)
+      configured = ippGetInteger(set, 0);
+    papplLogJob(job, PAPPL_LOGLEVEL_DEBUG, "Darkness %d%% (options %d%%)", configured,
+                options->darkness_configured);
+  }
+  thermal.Darkness = DarknessLevel(configured, options->print_darkness);
   thermal.PrintSpeed = SpeedLevel(options->print_speed);
-  thermal.LabelGap = kLabelGapRange.Apply(VendorInteger(options, kLabelGap, kLabelGapRange.fallback));
+  thermal.LabelGap = kLabelGapRange.Apply(VendorInteger(job, options, kLabelGap, kLabelGapRange.fallback));
   if (options->media.tracking == PAPPL_MEDIA_TRACKING_CONTINUOUS) thermal.LabelGap = 0;
   auto offset = [](int32_t value) {
     int32_t magnitude = value < 0 ? -value : value;
@@ -93,14 +117,14 @@ TThermalPrinterOptions JobOptions(const LabelDriver& driver, const pappl_pr_opti
                ? value
                : kPaperOffsetRange.fallback;
   };
-  thermal.ForwardPaper = offset(VendorInteger(options, kForwardPaper, 0));
-  thermal.BackupPaper = offset(VendorInteger(options, kBackupPaper, 0));
+  thermal.ForwardPaper = offset(VendorInteger(job, options, kForwardPaper, 0));
+  thermal.BackupPaper = offset(VendorInteger(job, options, kBackupPaper, 0));
   return thermal;
 }
 
 bool SendLabelPage(pappl_job_t* job, const pappl_pr_options_t* options, pappl_device_t* device,
                    const LabelDriver& driver, const MonoBitmap& page) {
-  const TThermalPrinterOptions thermal = JobOptions(driver, options);
+  const TThermalPrinterOptions thermal = JobOptions(job, driver, options);
   PageScript script;
   try {
     script = LabelScript(page, std::max(options->copies, 1), thermal);

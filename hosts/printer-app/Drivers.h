@@ -32,6 +32,7 @@ bool SendLabelPage(pappl_job_t* job, const pappl_pr_options_t* options, pappl_de
 bool FailJob(pappl_job_t* job, pappl_jreason_t reason, const std::string& message);
 
 // The settings of a job: the printer's defaults and what the job asked for.
-TThermalPrinterOptions JobOptions(const LabelDriver& driver, const pappl_pr_options_t* options);
+TThermalPrinterOptions JobOptions(pappl_job_t* job, const LabelDriver& driver,
+                                  const pappl_pr_options_t* options);
 
 }  // namespace corvantile::printerapp

@@ -54,7 +54,7 @@ bool PrintImageFile(pappl_job_t* job, pappl_device_t* device, void*) {
       papplJobCreatePrintOptions(job, 1, false));
   if (!options) return FailJob(job, PAPPL_JREASON_ABORTED_BY_SYSTEM, "No print options");
   papplJobSetImpressions(job, 1);
-  const TThermalPrinterOptions thermal = JobOptions(*driver, options.get());
+  const TThermalPrinterOptions thermal = JobOptions(job, *driver, options.get());
   const bool photo =
       options->print_content_optimize == PAPPL_CONTENT_PHOTO ||
       (options->print_content_optimize == PAPPL_CONTENT_AUTO &&

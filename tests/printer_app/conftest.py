@@ -43,8 +43,8 @@ def free_port():
 
 class Listener:
     """A network printer on a loopback port: keeps what each connection sent. mode "read" reads
-    everything; "never-read" accepts and never reads; "reset" reads `reset_after` bytes and
-    then resets the connection."""
+    everything; "slow" reads 40 kB a second; "never-read" accepts and never reads; "reset" reads
+    `reset_after` bytes and then resets the connection."""
 
     def __init__(self, mode="read", reset_after=0):
         self.mode, self.reset_after = mode, reset_after
@@ -80,12 +80,14 @@ class Listener:
         with connection:
             while True:
                 try:
-                    chunk = connection.recv(65536)
+                    chunk = connection.recv(2048 if self.mode == "slow" else 65536)
                 except OSError:
                     break
                 if not chunk:
                     break
                 data += chunk
+                if self.mode == "slow":
+                    time.sleep(0.05)
                 if self.mode == "reset" and len(data) >= self.reset_after:
                     connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
                                           b"\x01\x00\x00\x00\x00\x00\x00\x00")

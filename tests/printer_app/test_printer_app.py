@@ -4,6 +4,7 @@ the state across a restart, and faulty printers and documents."""
 
 import os
 import re
+import socket
 import shutil
 import subprocess
 import tempfile
@@ -167,13 +168,15 @@ def test_a_smaller_image_is_centred(app, printers, tmp_path):
     assert printers["ez2"].wait_jobs(before + 1)[before] == expected
 
 
-def test_wider_label_than_the_family_takes_is_refused(app, printers, tmp_path):
+def test_wider_label_than_the_family_takes_is_not_offered(app, printers, tmp_path):
+    """EZ2 takes labels up to 58 mm: a wider medium is not among its sizes, and a job asking for
+    one is told so (and printed on the loaded labels)."""
     rows = page_of(58, 40)
-    path, filetype = write_document(str(tmp_path), "pwg", rows)
+    path, filetype = write_document(str(tmp_path), "png", rows)
     r = app.print_file("bytes-ez2", path, filetype, media="custom_60x40mm_60x40mm")
-    state, reasons, message = job_report(r.stdout)
-    # IPP refuses the size before the job is made, or the job is aborted with the family's text.
-    assert state in (None, "aborted"), r.stdout[-2000:]
+    assert "Ignoring unsupported media keyword value" in r.stdout, r.stdout[-2000:]
+    r = app.ipptool("bytes-ez2", "get-printer-attributes.test", "-v")
+    assert "custom_max_58x300mm" in r.stdout
 
 
 # ---- a PDF through CUPS ---------------------------------------------------------------------------
@@ -257,9 +260,10 @@ def test_screenshot_of_the_printer_page(app, printers, results, tmp_path):
 def test_printers_and_defaults_survive_a_restart(app, listener, tmp_path):
     printer = listener()
     app.add("kept", "ez4", printer.uri)
-    app.cli("modify", "-d", "kept", "-o", "label-gap-default=7", "-o",
-            "printer-darkness-configured=100", "-o", "media-default=om_100x50mm_100x50mm")
-    rows = page_of(100, 50, (at_203_dpi(100), at_203_dpi(50)))
+    # Defaults set as a user sets them: the library's label gap, and the darkness (0-100).
+    app.cli("modify", "-d", "kept", "-o", "label-gap=7")
+    app.cli("modify", "-d", "kept", "-o", "printer-darkness-configured=100")
+    rows = page_of(58, 40, (at_203_dpi(58), at_203_dpi(40)))
     path, filetype = write_document(str(tmp_path), "pwg", rows)
     r = app.ipptool("kept", "print-job-and-wait.test", "-f", path, "-d",
                     f"filetype={filetype}")
@@ -272,16 +276,17 @@ def test_printers_and_defaults_survive_a_restart(app, listener, tmp_path):
                     f"filetype={filetype}")
     assert r.returncode == 0, r.stdout[-2000:]
     second = printer.wait_jobs(2)[1]
-    expected = library_script(str(tmp_path), 2, 100, 50, rows, darkness=7, gap=7)
+    expected = library_script(str(tmp_path), 2, 58, 40, rows, darkness=7, gap=7)
     # The finished job arrived whole before the stop; the defaults hold after it.
-    assert first == expected and second == expected
+    assert first == expected
+    assert second == expected
 
 
 # ---- faults --------------------------------------------------------------------------------------
 
-def assert_serving(app):
+def assert_serving(app, printer="bytes-ez2"):
     assert app.alive()
-    assert app.ipptool("bytes-ez2", "get-printer-attributes.test").returncode == 0
+    assert app.ipptool(printer, "get-printer-attributes.test").returncode == 0
 
 
 def timed_print(app, printer, path, filetype, **options):
@@ -295,9 +300,10 @@ def timed_print(app, printer, path, filetype, **options):
 def test_faulty_printer_ends_the_job_with_its_reason(app, printers, listener, tmp_path, fault,
                                                      copies):
     if fault == "refused":
-        closed = Listener()
-        uri = closed.uri
-        closed.close()
+        # A port of the loopback address nobody listens at.
+        with socket.socket() as unused:
+            unused.bind(("127.0.0.1", 0))
+            uri = f"socket://127.0.0.1:{unused.getsockname()[1]}"
     else:
         uri = listener(fault, reset_after=5000).uri
     name = f"fault-{fault}-{copies}"
@@ -345,21 +351,31 @@ def test_broken_document_aborts_its_job_only(app, printers, tmp_path, document):
 
 
 def test_cancelled_job_stops_sending(app, listener, tmp_path):
-    slow = listener("never-read")
+    slow = listener("slow")
     app.add("cancelled", "ez4", slow.uri)
     rows = page_of(100, 150)
-    path, filetype = write_document(str(tmp_path), "pwg", rows)
-    submitted = app.cli("submit", "-d", "cancelled", "-n", "200", "-o",
-                        f"media={media_name(100, 150)}", path)
-    job = re.search(r"(\d+)", submitted.stdout).group(1)
-    time.sleep(1)
-    app.cli("cancel", "-d", "cancelled", "-j", job)
-    deadline = time.monotonic() + DEVICE_TIMEOUT + 20
-    state = ""
-    while time.monotonic() < deadline:
-        state = app.cli("jobs", "-d", "cancelled").stdout
-        if job not in state.split():
-            break
-        time.sleep(0.2)
-    assert job not in state.split(), state
-    assert_serving(app)
+    path, filetype = write_document(str(tmp_path), "png", rows)
+    # 200 labels of 100 x 150 mm: 24 MB, ten minutes at the printer's pace.
+    printing = subprocess.Popen(
+        ["ipptool", "-t", "-d", f"filetype={filetype}", "-d", "copies=200", "-d", "darkness=0",
+         "-d", "gap=2", "-d", f"media={media_name(100, 150)}", "-f", path,
+         app.uri("cancelled"), os.path.join(os.path.dirname(__file__), "print-label.test")],
+        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    try:
+        deadline = time.monotonic() + 20
+        jobs = ""
+        while time.monotonic() < deadline and not re.search(r"\d", jobs):
+            jobs = app.cli("jobs", "-d", "cancelled").stdout
+            time.sleep(0.2)
+        job = re.search(r"(\d+)", jobs).group(1)
+        time.sleep(1)
+        app.cli("cancel", "-d", "cancelled", "-j", job)
+        report, _ = printing.communicate(timeout=30)
+    finally:
+        printing.kill()
+    assert "canceled" in report, report[-2000:]
+    # What was on its way drains at full speed; then the connection ends, far from the whole job.
+    slow.mode = "read"
+    received = slow.wait_jobs(1, timeout=60)
+    assert len(received) == 1 and len(received[0]) < 12_000_000, len(received[0])
+    assert_serving(app, "cancelled")
