@@ -1,11 +1,13 @@
 # What `cmake --install` puts beside the targets' own rules (src/, hosts/): the public headers,
 # the CMake package, the pkg-config file, the manual pages, the documentation with the examples,
-# the Python module and the Debian copyright and changelog of each package. Components:
-#   runtime  libcorvantile.so.1, libcorvantile-client.so.1, the registration program, the
-#            interface reference, the examples' image
-#   host     quendrik, its manual page, the call-script examples
-#   dev      headers, CMake package, pkg-config file, the .so links
-#   python   the corvantile module and its examples
+# the Python module, the printer application's systemd unit and the Debian copyright and
+# changelog of each package. Components:
+#   runtime     libcorvantile.so.1, libcorvantile-client.so.1, the registration program, the
+#               interface reference, the examples' image
+#   host        quendrik, its manual page, the call-script examples
+#   dev         headers, CMake package, pkg-config file, the .so links
+#   python      the corvantile module and its examples
+#   printerapp  corvantile-printer-app, its manual page and systemd unit
 include(CMakePackageConfigHelpers)
 
 set(CORVANTILE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Corvantile)
@@ -25,7 +27,7 @@ set(CORVANTILE_PACKAGE_MAINTAINER "Morvexant <packages@morvexant.example>"
 
 # Each Debian package: component, package name.
 set(CORVANTILE_DEB_PACKAGES runtime libcorvantile1 host quendrik dev libcorvantile-dev
-                            python python3-corvantile)
+                            python python3-corvantile printerapp corvantile-printer-app)
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/corvantile
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev FILES_MATCHING PATTERN "*.h")
@@ -78,6 +80,29 @@ if(HELP2MAN_EXECUTABLE)
 else()
   message(WARNING "help2man was not found: the manual page quendrik(1) is not built")
 endif()
+
+# corvantile-printer-app(1) is written by hand: the program's --help is PAPPL's own, without its
+# drivers, devices, settings and files.
+set(printer_app_man ${PROJECT_BINARY_DIR}/man/corvantile-printer-app.1)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/corvantile-printer-app.1.in ${printer_app_man} @ONLY)
+add_custom_command(OUTPUT ${printer_app_man}.gz
+  COMMAND gzip -9nc ${printer_app_man} > ${printer_app_man}.gz
+  DEPENDS ${printer_app_man}
+  VERBATIM)
+add_custom_target(corvantile_printer_app_man ALL DEPENDS ${printer_app_man}.gz)
+install(FILES ${printer_app_man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT printerapp)
+
+# The printer application's system service names the program where it is installed (/usr/bin
+# inside the Debian package), so it is written when installing. systemd reads the units of
+# lib/systemd/system under /usr and under /usr/local.
+install(CODE "
+  set(CORVANTILE_PRINTER_APP
+      \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:corvantile_printer_app>\")
+  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/corvantile-printer-app.service.in\"
+                 \"${PROJECT_BINARY_DIR}/systemd/corvantile-printer-app.service\" @ONLY)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\"
+       TYPE FILE FILES \"${PROJECT_BINARY_DIR}/systemd/corvantile-printer-app.service\")
+" COMPONENT printerapp)
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CORVANTILE_DOC_DIR} COMPONENT host)
 # The call scripts go with the host, the Python examples with the module, and the image both

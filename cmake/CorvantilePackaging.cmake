@@ -4,6 +4,8 @@
 #   quendrik            the host                                   (component host)
 #   libcorvantile-dev   headers, CMake package, .pc file           (component dev)
 #   python3-corvantile  the Python module                          (component python)
+#   corvantile-printer-app
+#                       the printer application, its systemd unit  (component printerapp)
 # The library's package carries the registration, with a program of its own, so every host finds
 # the server by its ProgID whichever of the other packages come with it.
 set(CPACK_GENERATOR DEB)
@@ -96,6 +98,26 @@ set(CORVANTILE_PYTHON_PACKAGE python3-corvantile)
 set(CORVANTILE_PACKAGED_MODULE
     ${CPACK_PACKAGING_INSTALL_PREFIX}/${CORVANTILE_SYSTEM_PYTHON_DIR}/corvantile)
 corvantile_maintainer_scripts(python python3-corvantile postinst prerm)
+
+# The printer application links the label core statically: it needs none of the other packages.
+set(CPACK_DEBIAN_PRINTERAPP_PACKAGE_NAME corvantile-printer-app)
+set(CPACK_DEBIAN_PRINTERAPP_PACKAGE_SECTION utils)
+# PAPPL lists network devices through the Avahi daemon.
+set(CPACK_DEBIAN_PRINTERAPP_PACKAGE_RECOMMENDS "avahi-daemon")
+set(CPACK_DEBIAN_PRINTERAPP_DESCRIPTION
+    "IPP Everywhere printer application for thermal label printers
+corvantile-printer-app makes EZ2, EZ4 and Citizen CLP-521 label printers,
+on the network, on USB or on the label library's named ports, into IPP
+Everywhere printers, on PAPPL. It prints PWG and Apple raster, PNG and JPEG
+documents, and PDF through a CUPS queue made with lpadmin -m everywhere;
+its web pages add the printers and set their darkness, speed, label size
+and the paper's moves between labels.
+
+This package holds the program, its manual page and the systemd unit
+corvantile-printer-app.service, which runs the server as root. Installing
+the package enables the service and, where systemd runs, starts it.")
+set(CORVANTILE_PRINTER_APP_UNIT corvantile-printer-app.service)
+corvantile_maintainer_scripts(printerapp corvantile-printer-app postinst prerm postrm)
 
 set(CPACK_COMPONENTS_ALL)
 set(packages ${CORVANTILE_DEB_PACKAGES})

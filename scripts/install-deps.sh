@@ -14,7 +14,7 @@ packages=(
   lintian help2man dpkg-dev fakeroot file groff-base
   libzint-dev
   python3-pytest python3-venv
-  libpappl-dev cups-ipp-utils
+  libpappl-dev cups-ipp-utils chromium
 )
 
 missing=()

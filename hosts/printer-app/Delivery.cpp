@@ -2,11 +2,11 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <linux/sockios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -118,8 +118,8 @@ bool AwaitDelivery(pappl_job_t* job, std::string& reason) {
       last = Clock::now();
       JobProgressed(job);
     } else if (Clock::now() - last > std::chrono::seconds(timeoutSeconds)) {
-      reason = "The printer took no data for " + std::to_string(timeoutSeconds) + " s: " +
-               std::to_string(unsent) + " bytes of the job did not reach it";
+      reason = "The printer took no data for " + std::to_string(timeoutSeconds) +
+               " s: " + std::to_string(unsent) + " bytes of the job did not reach it";
       shutdown(sockets.front(), SHUT_RDWR);
       return false;
     }

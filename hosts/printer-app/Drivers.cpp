@@ -1,12 +1,13 @@
 #include "Drivers.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <mutex>
-#include <unistd.h>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ namespace {
 struct LabelSize {
   int32_t width, length;
 };
-constexpr LabelSize kCommonSizes[] = {{30, 20}, {40, 25}, {43, 25}, {58, 30}, {58, 40},
+constexpr LabelSize kCommonSizes[] = {{30, 20}, {40, 25}, {43, 25},  {58, 30},   {58, 40},
                                       {58, 60}, {75, 50}, {100, 50}, {100, 100}, {100, 150}};
 constexpr LabelSize kDefaultSize{58, 40};
 
@@ -85,7 +86,6 @@ int32_t VendorInteger(pappl_job_t* job, const pappl_pr_options_t* options, const
   return attribute != nullptr ? ippGetInteger(attribute, 0) : fallback;
 }
 
-
 }  // namespace
 
 TThermalPrinterOptions JobOptions(pappl_job_t* job, const LabelDriver& driver,
@@ -99,17 +99,18 @@ TThermalPrinterOptions JobOptions(pappl_job_t* job, const LabelDriver& driver,
   if (job != nullptr) {
     std::unique_ptr<ipp_t, decltype(&ippDelete)> attributes(
         papplPrinterGetDriverAttributes(papplJobGetPrinter(job)), ippDelete);
-    if (ipp_attribute_t* set = attributes ? ippFindAttribute(attributes.get(),
-                                                             "printer-darkness-configured",
-                                                             IPP_TAG_INTEGER)
-                                          : nullptr)
+    if (ipp_attribute_t* set =
+            attributes
+                ? ippFindAttribute(attributes.get(), "printer-darkness-configured", IPP_TAG_INTEGER)
+                : nullptr)
       configured = ippGetInteger(set, 0);
     papplLogJob(job, PAPPL_LOGLEVEL_DEBUG, "Darkness %d%% (options %d%%)", configured,
                 options->darkness_configured);
   }
   thermal.Darkness = DarknessLevel(configured, options->print_darkness);
   thermal.PrintSpeed = SpeedLevel(options->print_speed);
-  thermal.LabelGap = kLabelGapRange.Apply(VendorInteger(job, options, kLabelGap, kLabelGapRange.fallback));
+  thermal.LabelGap =
+      kLabelGapRange.Apply(VendorInteger(job, options, kLabelGap, kLabelGapRange.fallback));
   if (options->media.tracking == PAPPL_MEDIA_TRACKING_CONTINUOUS) thermal.LabelGap = 0;
   auto offset = [](int32_t value) {
     int32_t magnitude = value < 0 ? -value : value;
@@ -174,7 +175,8 @@ JobPages& PagesOf(pappl_job_t* job) {
 bool StartJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
   auto pages = std::make_unique<JobPages>();
   pages->driver = FindLabelDriver(papplPrinterGetDriverName(papplJobGetPrinter(job)));
-  if (pages->driver == nullptr) return FailJob(job, PAPPL_JREASON_ABORTED_BY_SYSTEM, "Unknown driver");
+  if (pages->driver == nullptr)
+    return FailJob(job, PAPPL_JREASON_ABORTED_BY_SYSTEM, "Unknown driver");
   papplJobSetData(job, pages.release());
   JobStarted(job);
   return true;
@@ -187,8 +189,9 @@ bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, u
       header.cupsHeight > 100000)
     return FailJob(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, "Page of an impossible size");
   if (header.cupsBitsPerPixel != 1 && header.cupsBitsPerPixel != 8)
-    return FailJob(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, "Pages of " +
-                std::to_string(header.cupsBitsPerPixel) + " bits a pixel are not printed");
+    return FailJob(
+        job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR,
+        "Pages of " + std::to_string(header.cupsBitsPerPixel) + " bits a pixel are not printed");
   try {
     pages.page.emplace(static_cast<int32_t>(header.cupsWidth),
                        static_cast<int32_t>(header.cupsHeight));
@@ -307,8 +310,8 @@ pappl_pr_driver_t kDriverList[std::size(kLabelDrivers)];
 
 pappl_pr_driver_t* DriverList() {
   for (size_t i = 0; i < std::size(kLabelDrivers); ++i)
-    kDriverList[i] = {kLabelDrivers[i].name.data(), kLabelDrivers[i].makeAndModel.data(),
-                      nullptr, nullptr};
+    kDriverList[i] = {kLabelDrivers[i].name.data(), kLabelDrivers[i].makeAndModel.data(), nullptr,
+                      nullptr};
   return kDriverList;
 }
 
@@ -340,8 +343,8 @@ bool DriverCallback(pappl_system_t*, const char* driverName, const char*, const 
   data->content_default = PAPPL_CONTENT_AUTO;
   data->quality_default = IPP_QUALITY_NORMAL;
   data->scaling_default = PAPPL_SCALING_AUTO;
-  data->raster_types = PAPPL_PWG_RASTER_TYPE_BLACK_1 | PAPPL_PWG_RASTER_TYPE_BLACK_8 |
-                       PAPPL_PWG_RASTER_TYPE_SGRAY_8;
+  data->raster_types =
+      PAPPL_PWG_RASTER_TYPE_BLACK_1 | PAPPL_PWG_RASTER_TYPE_BLACK_8 | PAPPL_PWG_RASTER_TYPE_SGRAY_8;
   data->force_raster_type = PAPPL_PWG_RASTER_TYPE_BLACK_1;
   data->duplex = PAPPL_DUPLEX_NONE;
   data->sides_supported = PAPPL_SIDES_ONE_SIDED;
@@ -371,9 +374,9 @@ bool DriverCallback(pappl_system_t*, const char* driverName, const char*, const 
   data->num_type = driver->saysGaps ? 2 : 1;
   data->type[0] = "labels";
   data->type[1] = "continuous";
-  data->tracking_supported =
-      driver->saysGaps ? PAPPL_MEDIA_TRACKING_GAP | PAPPL_MEDIA_TRACKING_CONTINUOUS
-                       : PAPPL_MEDIA_TRACKING_GAP;
+  data->tracking_supported = driver->saysGaps
+                                 ? PAPPL_MEDIA_TRACKING_GAP | PAPPL_MEDIA_TRACKING_CONTINUOUS
+                                 : PAPPL_MEDIA_TRACKING_GAP;
   data->mode_configured = PAPPL_LABEL_MODE_TEAR_OFF;
   data->mode_supported = PAPPL_LABEL_MODE_TEAR_OFF;
   data->speed_supported[0] = kSpeedOf[1];

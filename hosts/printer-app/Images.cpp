@@ -18,20 +18,29 @@ struct OptionsDeleter {
 // orientation-requested as quarter turns counter-clockwise; none and portrait keep the image.
 int QuarterTurns(ipp_orient_t orientation) {
   switch (orientation) {
-    case IPP_ORIENT_LANDSCAPE: return 1;
-    case IPP_ORIENT_REVERSE_PORTRAIT: return 2;
-    case IPP_ORIENT_REVERSE_LANDSCAPE: return 3;
-    default: return 0;
+    case IPP_ORIENT_LANDSCAPE:
+      return 1;
+    case IPP_ORIENT_REVERSE_PORTRAIT:
+      return 2;
+    case IPP_ORIENT_REVERSE_LANDSCAPE:
+      return 3;
+    default:
+      return 0;
   }
 }
 
 Scaling ScalingOf(pappl_scaling_t scaling) {
   switch (scaling) {
-    case PAPPL_SCALING_AUTO_FIT: return Scaling::AutoFit;
-    case PAPPL_SCALING_FILL: return Scaling::Fill;
-    case PAPPL_SCALING_FIT: return Scaling::Fit;
-    case PAPPL_SCALING_NONE: return Scaling::None;
-    default: return Scaling::Auto;
+    case PAPPL_SCALING_AUTO_FIT:
+      return Scaling::AutoFit;
+    case PAPPL_SCALING_FILL:
+      return Scaling::Fill;
+    case PAPPL_SCALING_FIT:
+      return Scaling::Fit;
+    case PAPPL_SCALING_NONE:
+      return Scaling::None;
+    default:
+      return Scaling::Auto;
   }
 }
 
@@ -41,8 +50,7 @@ constexpr int kMaxImageMegabytes = 256;
 }  // namespace
 
 bool PrintImageFile(pappl_job_t* job, pappl_device_t* device, void*) {
-  const LabelDriver* driver =
-      FindLabelDriver(papplPrinterGetDriverName(papplJobGetPrinter(job)));
+  const LabelDriver* driver = FindLabelDriver(papplPrinterGetDriverName(papplJobGetPrinter(job)));
   if (driver == nullptr) return FailJob(job, PAPPL_JREASON_ABORTED_BY_SYSTEM, "Unknown driver");
   QImageReader reader(QString::fromLocal8Bit(papplJobGetFilename(job)));
   reader.setAllocationLimit(kMaxImageMegabytes);
@@ -55,16 +63,15 @@ bool PrintImageFile(pappl_job_t* job, pappl_device_t* device, void*) {
   if (!options) return FailJob(job, PAPPL_JREASON_ABORTED_BY_SYSTEM, "No print options");
   papplJobSetImpressions(job, 1);
   const TThermalPrinterOptions thermal = JobOptions(job, *driver, options.get());
-  const bool photo =
-      options->print_content_optimize == PAPPL_CONTENT_PHOTO ||
-      (options->print_content_optimize == PAPPL_CONTENT_AUTO &&
-       std::string(papplJobGetFormat(job)) == "image/jpeg");
+  const bool photo = options->print_content_optimize == PAPPL_CONTENT_PHOTO ||
+                     (options->print_content_optimize == PAPPL_CONTENT_AUTO &&
+                      std::string(papplJobGetFormat(job)) == "image/jpeg");
   MonoBitmap label;
   try {
-    label = PlaceImage(image, thermal.LabelWidth * 8, thermal.LabelHeight * 8,
-                       QuarterTurns(options->orientation_requested),
-                       ScalingOf(options->print_scaling),
-                       photo ? PhotoThresholds() : BiLevelThresholds());
+    label =
+        PlaceImage(image, thermal.LabelWidth * 8, thermal.LabelHeight * 8,
+                   QuarterTurns(options->orientation_requested), ScalingOf(options->print_scaling),
+                   photo ? PhotoThresholds() : BiLevelThresholds());
   } catch (const std::exception& failure) {
     return FailJob(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, failure.what());
   }

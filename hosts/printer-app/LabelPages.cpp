@@ -1,11 +1,10 @@
 #include "LabelPages.h"
 
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
-
-#include <QTransform>
 
 #include "core/graphics/Canvas.h"
 #include "core/label/LabelPicture.h"
@@ -77,10 +76,17 @@ MonoBitmap PlaceImage(const QImage& image, int32_t labelWidthDots, int32_t label
   const double fill = std::max(labelWidthDots / width, labelHeightDots / height);
   switch (scaling) {
     case Scaling::Auto:
-    case Scaling::AutoFit: scale = fits ? 1.0 : fit; break;
-    case Scaling::Fit: scale = fit; break;
-    case Scaling::Fill: scale = fill; break;
-    case Scaling::None: break;
+    case Scaling::AutoFit:
+      scale = fits ? 1.0 : fit;
+      break;
+    case Scaling::Fit:
+      scale = fit;
+      break;
+    case Scaling::Fill:
+      scale = fill;
+      break;
+    case Scaling::None:
+      break;
   }
   if (scale != 1.0) {
     QSize size(std::max(1, static_cast<int>(std::lround(width * scale))),

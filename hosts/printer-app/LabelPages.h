@@ -4,13 +4,12 @@
 // core: no IPP, no PAPPL.
 #pragma once
 
+#include <QImage>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <QImage>
 
 #include "core/graphics/MonoBitmap.h"
 #include "core/thermal/PrinterFamilies.h"

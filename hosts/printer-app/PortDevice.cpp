@@ -121,10 +121,10 @@ void AddPortScheme() {
   // PAPPL makes its own schemes with the first question about one; adding ours first would
   // leave them out.
   (void)papplDeviceIsSupported("socket://localhost");
-  papplDeviceAddScheme(kPortScheme, PAPPL_DEVTYPE_CUSTOM_LOCAL, ListPorts, OpenDevice,
-                       CloseDevice, ReadDevice, WriteDevice, DeviceStatus, DeviceId);
-  papplDeviceAddScheme("socket", PAPPL_DEVTYPE_SOCKET, nullptr, OpenNetworkPrinter,
-                       CloseDevice, ReadDevice, WriteDevice, DeviceStatus, DeviceId);
+  papplDeviceAddScheme(kPortScheme, PAPPL_DEVTYPE_CUSTOM_LOCAL, ListPorts, OpenDevice, CloseDevice,
+                       ReadDevice, WriteDevice, DeviceStatus, DeviceId);
+  papplDeviceAddScheme("socket", PAPPL_DEVTYPE_SOCKET, nullptr, OpenNetworkPrinter, CloseDevice,
+                       ReadDevice, WriteDevice, DeviceStatus, DeviceId);
 }
 
 }  // namespace corvantile::printerapp

@@ -55,10 +55,9 @@ pappl_system_t* MakeSystem(int optionCount, cups_option_t* options, void*) {
                    PAPPL_SOPTIONS_WEB_SECURITY;
   flags |= loopback ? PAPPL_SOPTIONS_NO_TLS : PAPPL_SOPTIONS_WEB_TLS;
   pappl_system_t* system = papplSystemCreate(
-      static_cast<pappl_soptions_t>(flags),
-      name != nullptr ? name : "Corvantile Label Printers", portNumber, "_print,_universal",
-      spool, log != nullptr ? log : "-", LogLevel(option("log-level")), option("auth-service"),
-      false);
+      static_cast<pappl_soptions_t>(flags), name != nullptr ? name : "Corvantile Label Printers",
+      portNumber, "_print,_universal", spool, log != nullptr ? log : "-",
+      LogLevel(option("log-level")), option("auth-service"), false);
   if (system == nullptr) return nullptr;
   if (!papplSystemAddListeners(system, listen != nullptr ? listen : nullptr)) {
     std::fprintf(stderr, "corvantile-printer-app: Cannot listen on %s port %d.\n",
@@ -81,8 +80,7 @@ pappl_system_t* MakeSystem(int optionCount, cups_option_t* options, void*) {
     papplSystemRemoveResource(system, strings.path);
   }
   WatchJobs(system);
-  papplSystemSetFooterHTML(system,
-                           "Corvantile label printers: EZ2, EZ4 and Citizen CLP-521.");
+  papplSystemSetFooterHTML(system, "Corvantile label printers: EZ2, EZ4 and Citizen CLP-521.");
   return system;
 }
 

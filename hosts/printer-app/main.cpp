@@ -9,8 +9,7 @@
 int main(int argc, char* argv[]) {
   corvantile::printerapp::AddPortScheme();
   return papplMainloop(argc, argv, CORVANTILE_VERSION, nullptr,
-                       corvantile::printerapp::DriverCount(),
-                       corvantile::printerapp::DriverList(),
+                       corvantile::printerapp::DriverCount(), corvantile::printerapp::DriverList(),
                        corvantile::printerapp::AutoAddCallback,
                        corvantile::printerapp::DriverCallback, nullptr, nullptr,
                        corvantile::printerapp::MakeSystem, nullptr, nullptr);

@@ -4,8 +4,10 @@
 # library's package registers the server in the system-wide classes root, so that Python finds it
 # by ProgID without quendrik; that the Python examples run from where the package puts them, as
 # the README says; that removing quendrik keeps the registration while the library stays; that
-# purging the module after root imported it leaves none of its files or folders; and that
-# removing the library takes the registration away.
+# purging the module after root imported it leaves none of its files or folders; that removing
+# the library takes the registration away; and that the printer application's service is enabled
+# on install and forgotten on purge, with the server's state, and reaches systemd only where it
+# runs: started on install, restarted on upgrade, stopped on removal.
 #   unshare -m dpkg_cycle.sh WORK_DIR DEB...
 set -euo pipefail
 work=$1
@@ -20,6 +22,21 @@ for d in usr etc var; do
   mount -t overlay overlay \
     -o "lowerdir=/$d,upperdir=$work/$d/upper,workdir=$work/$d/work" "/$d"
 done
+# The machine's systemd, if one runs, is hidden: the maintainer scripts find none. What they ask
+# of systemd goes to stubs that note it; systemctl --root, which only edits files, runs.
+if [ -d /run/systemd/system ]; then
+  mount -t tmpfs tmpfs /run/systemd
+fi
+systemd_log=$work/systemd.log
+mkdir -p "$work/stubs"
+printf '#!/bin/sh\necho "systemctl $*" >>"%s"\n%s\n' "$systemd_log" \
+  'case "$1" in --root=*) exec /usr/bin/systemctl "$@" ;; esac' >"$work/stubs/systemctl"
+printf '#!/bin/sh\necho "deb-systemd-invoke $*" >>"%s"\n' "$systemd_log" \
+  >"$work/stubs/deb-systemd-invoke"
+chmod +x "$work/stubs/systemctl" "$work/stubs/deb-systemd-invoke"
+: >"$systemd_log"
+export PATH=$work/stubs:$PATH
+
 mkdir -p "$work/home"
 export HOME=$work/home QUENDRIK_UI=headless
 unset QUENDRIK_REGISTRY XDG_CONFIG_DIRS LD_LIBRARY_PATH PYTHONPATH PYTHONDONTWRITEBYTECODE
@@ -43,6 +60,17 @@ run_dpkg() {
     { cat "$work/$log.log" >&2; fail "dpkg $action $*"; }
 }
 registered() { [ -f "$root" ] && grep -qF "InprocServer32\\Default=$library" "$root"; }
+unit=corvantile-printer-app.service
+# What the maintainer scripts asked of systemd since the last call, systemctl --root left out.
+systemd_calls() {
+  grep -v -- '^systemctl --root=' "$systemd_log" || true
+  : >"$systemd_log"
+}
+expect_call() {  # what, call
+  local calls
+  calls=$(systemd_calls)
+  grep -qxF -- "$2" <<<"$calls" || fail "$1 did not call $2 but: $calls"
+}
 # The width of a label made through Python's Dispatch by ProgID.
 python_width() {
   /usr/bin/python3 -c 'import corvantile
@@ -80,6 +108,11 @@ done
 run_dpkg -i install-others "${others[@]}"
 width=$(printf 'BeginLabel 58, 40\nPrint Width\n' | quendrik -) || fail "quendrik by ProgID"
 [ "$width" = 58 ] || fail "quendrik by ProgID printed '$width'"
+[ -L "/etc/systemd/system/multi-user.target.wants/$unit" ] ||
+  fail "installing corvantile-printer-app did not enable $unit"
+drivers=$(corvantile-printer-app drivers 2>&1) || fail "corvantile-printer-app drivers: $drivers"
+[ "$(awk '{ print $1 }' <<<"$drivers" | xargs)" = "ez2 ez4 citizen521" ] ||
+  fail "corvantile-printer-app drivers listed: $drivers"
 run_dpkg -r remove-quendrik quendrik
 registered || fail "removing quendrik took the registration while libcorvantile1 stays:" \
   "$(cat "$root" 2>&1)"
@@ -104,7 +137,36 @@ run_dpkg -r remove "${remaining[@]}"
 if [ -f "$root" ] && grep -q InprocServer32 "$root"; then
   fail "removing libcorvantile1 left the registration: $(cat "$root")"
 fi
+[ "$(readlink "/etc/systemd/system/$unit")" = /dev/null ] ||
+  fail "removing corvantile-printer-app did not mask $unit"
+# What the server run by root keeps, which purging removes.
+mkdir -p /var/spool/corvantile-printer-app
+: >/var/lib/corvantile-printer-app.state
+: >/var/spool/corvantile-printer-app/1-label.png
 run_dpkg -P purge "${!deb[@]}"
 [ ! -e /etc/xdg/Morvexant ] || fail "purging left /etc/xdg/Morvexant: $(ls -A /etc/xdg/Morvexant)"
 [ ! -e "$library" ] || fail "purging left $library"
-echo "installed, registered, used by ProgID, unregistered and purged"
+left=$(find /etc/systemd /var/lib/systemd /var/lib/corvantile-printer-app.state \
+  /var/spool/corvantile-printer-app -name 'corvantile-printer-app*' 2>/dev/null || true)
+[ -z "$left" ] || fail "purging corvantile-printer-app left $left"
+calls=$(systemd_calls)
+[ -z "$calls" ] || fail "without systemd the maintainer scripts called $calls"
+
+# Where systemd runs (here a /run of this namespace's own with /run/systemd/system, and the
+# stubs), installing starts the service, an upgrade restarts it and removing stops it.
+mount -t tmpfs tmpfs /run
+mkdir -p /run/systemd/system
+run_dpkg -i systemd-install corvantile-printer-app
+expect_call "installing corvantile-printer-app" "deb-systemd-invoke start $unit"
+if command -v systemd-analyze >/dev/null; then
+  systemd-analyze verify "/usr/lib/systemd/system/$unit" >"$work/verify.log" 2>&1 ||
+    { cat "$work/verify.log" >&2; fail "systemd-analyze verify $unit"; }
+fi
+run_dpkg -i systemd-upgrade corvantile-printer-app
+expect_call "upgrading corvantile-printer-app" "deb-systemd-invoke restart $unit"
+run_dpkg -r systemd-remove corvantile-printer-app
+expect_call "removing corvantile-printer-app" "deb-systemd-invoke stop $unit"
+run_dpkg -P systemd-purge corvantile-printer-app
+expect_call "purging corvantile-printer-app" "systemctl --system daemon-reload"
+echo "installed, registered, used by ProgID, unregistered and purged; the printer application's" \
+  "service enabled, started, restarted, stopped and forgotten"

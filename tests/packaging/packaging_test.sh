@@ -2,9 +2,10 @@
 # The project as others get it. Installs the build into a temporary prefix, registers the server
 # from there, builds host programs against the prefix through the CMake package and through
 # pkg-config and runs them; checks where the Python module goes for the prefixes /usr and
-# /usr/local; then builds the Debian packages and checks their files, control fields and
-# maintainer scripts with dpkg-deb, installs and removes them (as root), and that lintian reports
-# no errors and none of the warnings listed.
+# /usr/local; checks the printer application's manual page and systemd unit; then builds the
+# Debian packages and checks their files, control fields and maintainer scripts with dpkg-deb,
+# installs and removes them (as root), and that lintian reports no errors and none of the
+# warnings listed.
 #   packaging_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -62,6 +63,8 @@ installed=(
   "share/man/man1/quendrik.1.gz" "share/man/man3/corvantile.3.gz"
   "share/doc/corvantile/README.md" "share/doc/corvantile/reference.md"
   "share/doc/corvantile/examples/sample_label.qs" "share/doc/corvantile/examples/logo.bmp"
+  "bin/corvantile-printer-app" "share/man/man1/corvantile-printer-app.1.gz"
+  "lib/systemd/system/corvantile-printer-app.service"
 )
 $has_python && installed+=("share/doc/corvantile/examples/python/sample_label.py")
 for f in "${installed[@]}"; do
@@ -91,6 +94,39 @@ for name in QUENDRIK_REGISTRY XDG_CONFIG_DIRS QUENDRIK_PORT_ QUENDRIK_UI CUPS_SE
   count=$(grep -cF -- "$name" <<<"$entries" || true)
   [ "$count" -eq 1 ] || fail "quendrik(1) has $count entries for $name: $(grep -F -- "$name" <<<"$entries")"
 done
+
+# corvantile-printer-app(1) is written by hand: each sub-command and option of the program's
+# --help, each driver it lists, each server option, device scheme, setting and file is one entry.
+printer_app=$prefix/bin/corvantile-printer-app
+page=$(zcat "$prefix/share/man/man1/corvantile-printer-app.1.gz")
+entries=$(awk 'previous == ".TP" { print } { previous = $0 }' <<<"$page" |
+  sed -E 's/^\.(BI?|I) //; s/\\-/-/g; s/[ "=].*//')
+help=$("$printer_app" --help)
+mapfile -t names < <(awk '/^(Sub-commands|Options):$/ { listed = 1; next } /^$/ { listed = 0 }
+                          listed { print $1 }' <<<"$help"
+                     "$printer_app" drivers | awk '{ print $1 }')
+names+=(
+  server-port listen-hostname spool-directory log-file log-level
+  socket:// usb:// port:// label-gap forward-paper backup-paper QUENDRIK_PORT_
+  /var/lib/corvantile-printer-app.state /run/corvantile-printer-app.sock
+  /usr/lib/systemd/system/corvantile-printer-app.service
+)
+[ "${#names[@]}" -gt 30 ] || fail "corvantile-printer-app --help and drivers listed only ${names[*]}"
+for name in "${names[@]}"; do
+  count=$(grep -cxF -- "$name" <<<"$entries" || true)
+  [ "$count" -eq 1 ] || fail "corvantile-printer-app(1) has $count entries for $name"
+done
+for example in \
+  'corvantile-printer-app server \-o server\-port=8631 \-o listen\-hostname=localhost' \
+  'corvantile-printer-app add \-d ez4 \-m ez4 \-v socket://192.0.2.7:9100' \
+  'lpadmin \-p labels \-E \-v ipp://localhost:8631/ipp/print/ez4 \-m everywhere'; do
+  grep -qxF -- "$example" <<<"$(sed -n '/^\.SH EXAMPLES/,/^\.SH /p' <<<"$page")" ||
+    fail "corvantile-printer-app(1) shows no example $example"
+done
+# The unit runs the installed program.
+expect_contains "the installed systemd unit" \
+  "ExecStart=$printer_app server -o log-file=- -o log-level=info" \
+  "$(cat "$prefix/lib/systemd/system/corvantile-printer-app.service")"
 
 if $has_python; then
   echo "== the Python module's folder for the prefixes /usr and /usr/local"
@@ -168,7 +204,7 @@ unset LD_LIBRARY_PATH PKG_CONFIG_PATH
 echo "== Debian packages"
 logged "$tmp/cpack.log" cpack --config "$build/CPackConfig.cmake" -B "$tmp/debs"
 deb() { echo "$tmp/debs/${1}_${release}_${2:-$arch}.deb"; }
-packages=(libcorvantile1 quendrik libcorvantile-dev)
+packages=(libcorvantile1 quendrik libcorvantile-dev corvantile-printer-app)
 $has_python && packages+=(python3-corvantile)
 declare -A package_arch=([python3-corvantile]=all)
 for p in "${packages[@]}"; do
@@ -208,12 +244,16 @@ declare -A holds=(
     ./usr/lib/python3/dist-packages/corvantile/__init__.pyi
     ./usr/lib/python3/dist-packages/corvantile/py.typed
     $doc/examples/python/sample_label.py"
+  [corvantile-printer-app]="./usr/bin/corvantile-printer-app
+    ./usr/share/man/man1/corvantile-printer-app.1.gz
+    ./usr/lib/systemd/system/corvantile-printer-app.service"
 )
 declare -A lacks=(
   [libcorvantile1]="$lib/libcorvantile.so ./usr/include/ ./usr/bin/"
   [quendrik]="./usr/lib/ ./usr/include/ $doc/reference.md ./usr/share/man/man3/"
   [libcorvantile-dev]="$lib/libcorvantile.so.1 ./usr/bin/ $doc/ ./usr/share/man/"
   [python3-corvantile]="./usr/bin/ $lib/"
+  [corvantile-printer-app]="$lib/ ./usr/include/ $doc/ ./usr/share/man/man3/ ./etc/"
 )
 for p in "${packages[@]}"; do
   listing=$(dpkg-deb -c "$(deb "$p" "${package_arch[$p]:-}")")
@@ -257,6 +297,11 @@ expect_contains "Depends of quendrik" "libcorvantile1 (= $release)" "$(control q
 expect_contains "Depends of quendrik (dpkg-shlibdeps)" "libqt6core6" "$(control quendrik)"
 expect_contains "Depends of libcorvantile-dev" "libcorvantile1 (= $release)" \
   "$(control libcorvantile-dev)"
+expect_contains "Depends of corvantile-printer-app (dpkg-shlibdeps)" "libpappl1" \
+  "$(control corvantile-printer-app)"
+case "$(control corvantile-printer-app)" in
+  *libcorvantile*) fail "corvantile-printer-app depends on $(control corvantile-printer-app)" ;;
+esac
 if $has_python; then
   expect_contains "Depends of python3-corvantile" "python3" "$(control python3-corvantile)"
   expect_contains "Depends of python3-corvantile" "libcorvantile1" "$(control python3-corvantile)"
@@ -271,7 +316,8 @@ expect_contains "shlibs of libcorvantile1" "libcorvantile-client 1 libcorvantile
   "$(cat "$tmp/control-runtime/shlibs")"
 expect_contains "triggers of libcorvantile1" "activate-noawait ldconfig" \
   "$(cat "$tmp/control-runtime/triggers")"
-declare -A scripts=([libcorvantile1]="postinst prerm postrm" [python3-corvantile]="postinst prerm")
+declare -A scripts=([libcorvantile1]="postinst prerm postrm" [python3-corvantile]="postinst prerm"
+                   [corvantile-printer-app]="postinst prerm postrm")
 for p in "${packages[@]}"; do
   dpkg-deb -e "$(deb "$p" "${package_arch[$p]:-}")" "$tmp/control-$p"
   for script in ${scripts[$p]:-}; do
@@ -302,6 +348,31 @@ if $has_python; then
   expect_contains "prerm of python3-corvantile" "py3clean -p python3-corvantile" \
     "$(cat "$tmp/control-python3-corvantile/prerm")"
 fi
+# The printer application's service: enabled through deb-systemd-helper, started, stopped and
+# reloaded only where systemd runs; the unit runs the packaged program.
+printer_scripts=$tmp/control-corvantile-printer-app
+unit=corvantile-printer-app.service
+expect_contains "postinst of corvantile-printer-app" "deb-systemd-helper enable $unit" \
+  "$(cat "$printer_scripts/postinst")"
+expect_contains "prerm of corvantile-printer-app" "deb-systemd-invoke stop $unit" \
+  "$(cat "$printer_scripts/prerm")"
+expect_contains "postrm of corvantile-printer-app" "deb-systemd-helper purge $unit" \
+  "$(cat "$printer_scripts/postrm")"
+for script in postinst prerm postrm; do
+  if awk '/\[ -d \/run\/systemd\/system \]/ { guarded = 1 } /^ *fi$/ { guarded = 0 }
+          /(deb-systemd-invoke|systemctl) / && !guarded { found = 1 } END { exit !found }' \
+    "$printer_scripts/$script"; then
+    fail "the $script of corvantile-printer-app reaches systemd without a running one"
+  fi
+done
+packaged_unit=$(dpkg-deb --fsys-tarfile "$(deb corvantile-printer-app)" |
+  tar -xO "./usr/lib/systemd/system/$unit")
+for line in "ExecStart=/usr/bin/corvantile-printer-app server -o log-file=- -o log-level=info" \
+  Type=simple After=network.target WantedBy=multi-user.target \
+  "Documentation=man:corvantile-printer-app(1)"; do
+  expect_contains "the packaged $unit" "$line" "$packaged_unit"
+done
+
 # Inside the package the pkg-config file names the system prefix.
 expect_equal "prefix of the packaged corvantile.pc" "prefix=/usr" \
   "$(dpkg-deb --fsys-tarfile "$(deb libcorvantile-dev)" | tar -xO "$lib/pkgconfig/corvantile.pc" |

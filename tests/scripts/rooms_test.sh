@@ -34,6 +34,8 @@ declare -A allowed=(
   [client]="corvantile client"
   [quendrik]="corvantile client quendrik"
   [register-server]="corvantile client register-server"
+  # The printer application: the core's script builders and label picture, the adapters' ports.
+  [printer-app]="core core/* adapters printer-app"
 )
 # What the hosts take from the rooms: text codecs, GUID text and the classes root's files, each
 # a library without Qt.
