@@ -73,17 +73,6 @@ bool OpenDevice(pappl_device_t* device, const char* uri, const char*) {
   return true;
 }
 
-bool OpenNetworkPrinter(pappl_device_t* device, const char* uri, const char*) {
-  auto port = std::make_unique<OpenPort>();
-  port->name = uri;
-  if (int error = port->handle.openDevice(port->name); error != 0) {
-    papplDeviceError(device, "Unable to connect to %s: %s", uri, PortErrorText(error).c_str());
-    return false;
-  }
-  papplDeviceSetData(device, port.release());
-  return true;
-}
-
 void CloseDevice(pappl_device_t* device) {
   std::unique_ptr<OpenPort> port(PortOf(device));
   papplDeviceSetData(device, nullptr);
@@ -122,8 +111,6 @@ void AddPortScheme() {
   // leave them out.
   (void)papplDeviceIsSupported("socket://localhost");
   papplDeviceAddScheme(kPortScheme, PAPPL_DEVTYPE_CUSTOM_LOCAL, ListPorts, OpenDevice, CloseDevice,
-                       ReadDevice, WriteDevice, DeviceStatus, DeviceId);
-  papplDeviceAddScheme("socket", PAPPL_DEVTYPE_SOCKET, nullptr, OpenNetworkPrinter, CloseDevice,
                        ReadDevice, WriteDevice, DeviceStatus, DeviceId);
 }
 

@@ -280,12 +280,6 @@ int PortHandle::open(std::string_view portName, const PortTimeouts& timeouts) {
   flushAndClose();
   auto path = PortDevicePath(portName);
   if (!path) return ENOENT;
-  return openDevice(*path, timeouts);
-}
-
-int PortHandle::openDevice(const std::string& devicePath, const PortTimeouts& timeouts) {
-  flushAndClose();
-  const std::string* path = &devicePath;
   if (IsSocketDevice(*path)) {
     auto target = ParseSocketDevice(std::string_view(*path).substr(kSocketScheme.size()));
     if (!target) return EINVAL;

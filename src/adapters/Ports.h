@@ -50,8 +50,6 @@ class PortHandle {
 
   // 0 on success, else the error number (PortErrorText).
   int open(std::string_view portName, const PortTimeouts& timeouts = {});
-  // The same for a device path as a port name maps to: a device or file, or socket://HOST[:PORT].
-  int openDevice(const std::string& path, const PortTimeouts& timeouts = {});
   // Writes everything or gives up at the deadline (counted from all the bytes of the pieces), a
   // network printer also when it stalls; a network printer must also have acknowledged every
   // byte by then. 0 on success, else the error number (ETIMEDOUT at the deadline).

@@ -118,7 +118,11 @@ class App:
     def __init__(self, folder):
         self.folder = folder
         self.port = free_port()
-        self.env = dict(os.environ, SNAP_COMMON=os.path.join(folder, "state"))
+        # A plain file stands in for the parallel port LABELFILE (port://LABELFILE).
+        self.port_file = os.path.join(folder, "port.bin")
+        open(self.port_file, "wb").close()
+        self.env = dict(os.environ, SNAP_COMMON=os.path.join(folder, "state"),
+                        QUENDRIK_PORT_LABELFILE=self.port_file)
         os.makedirs(self.env["SNAP_COMMON"], exist_ok=True)
         os.makedirs(os.path.join(folder, "spool"), exist_ok=True)
         self.log = os.path.join(folder, "log.txt")

@@ -179,6 +179,20 @@ def test_wider_label_than_the_family_takes_is_not_offered(app, printers, tmp_pat
     assert "custom_max_58x300mm" in r.stdout
 
 
+def test_named_port_device(app, tmp_path):
+    """port://NAME prints where the library's thermal jobs to the port NAME go: here a file,
+    which keeps every job."""
+    app.add("port", "citizen521", "port://LABELFILE")
+    rows = page_of(58, 40)
+    path, filetype = write_document(str(tmp_path), "png", rows)
+    for copies in (1, 2):
+        r = app.print_file("port", path, filetype, copies=copies)
+        assert job_report(r.stdout)[0] == "completed", r.stdout[-2000:]
+    with open(app.port_file, "rb") as f:
+        assert f.read() == (library_script(str(tmp_path), 3, 58, 40, rows, copies=1)
+                            + library_script(str(tmp_path), 3, 58, 40, rows, copies=2))
+
+
 # ---- a PDF through CUPS ---------------------------------------------------------------------------
 
 PDF = (b"%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
