@@ -27,8 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 struct Watched {
   Clock::time_point last;
-  bool sending = false;
-  bool reset = false;  // its connection was cut for stalling
+  bool writing = false;  // bytes are on their way to the printer
+  bool reset = false;    // its connection was cut for stalling
 };
 
 std::mutex guard;
@@ -93,7 +93,14 @@ int DeviceTimeout() {
 
 void JobStarted(pappl_job_t* job) {
   std::lock_guard lock(guard);
-  watched[papplJobGetID(job)] = {Clock::now(), true, false};
+  watched[papplJobGetID(job)] = {Clock::now(), false, false};
+}
+
+void JobWriting(pappl_job_t* job, bool writing) {
+  std::lock_guard lock(guard);
+  Watched& state = watched[papplJobGetID(job)];
+  state.last = Clock::now();
+  state.writing = writing;
 }
 
 void JobProgressed(pappl_job_t* job) {
@@ -154,9 +161,11 @@ void WatchJobs(pappl_system_t* system) {
                   if (found != watched.end()) state = found->second;
                 }
                 if (!state) {
-                  // Still waiting for its device.
+                  // Waiting for its device: PAPPL stops the printer while it cannot open it.
                   time_t processing = papplJobGetTimeProcessed(job);
-                  if (processing == 0 || time(nullptr) - processing <= timeoutSeconds) continue;
+                  if (papplPrinterGetState(printer) != IPP_PSTATE_STOPPED || processing == 0 ||
+                      time(nullptr) - processing <= timeoutSeconds)
+                    continue;
                   std::string message = "The printer " + std::string(DeviceUriOf(job)) +
                                         " did not accept the job for " +
                                         std::to_string(timeoutSeconds) + " s";
@@ -165,7 +174,7 @@ void WatchJobs(pappl_system_t* system) {
                   papplJobSetReasons(job, PAPPL_JREASON_ABORTED_BY_SYSTEM, PAPPL_JREASON_NONE);
                   papplJobCancel(job);
                   papplPrinterResume(printer);
-                } else if (!state->reset && now - state->last > limit) {
+                } else if (state->writing && !state->reset && now - state->last > limit) {
                   // Stuck in a write to a printer that stopped reading: cutting the
                   // connection ends the write, and the job fails with its reason.
                   papplLogJob(job, PAPPL_LOGLEVEL_ERROR,

@@ -16,8 +16,10 @@ namespace corvantile::printerapp {
 void SetDeviceTimeout(int seconds);
 int DeviceTimeout();
 
-// The job's pages began to go out / got a piece further.
+// The job began (its device open), began or ended writing a script to the printer, got a piece
+// further, ended. Only a job that is writing can stall: between pages it waits for its client.
 void JobStarted(pappl_job_t* job);
+void JobWriting(pappl_job_t* job, bool writing);
 void JobProgressed(pappl_job_t* job);
 void JobEnded(pappl_job_t* job);
 

@@ -134,6 +134,7 @@ bool SendLabelPage(pappl_job_t* job, const pappl_pr_options_t* options, pappl_de
   }
   if (!script.refusal.empty())
     return FailJob(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, script.refusal);
+  JobWriting(job, true);
   bool sent = script.pieces.bytes().forEachPiece([&](std::string_view piece) {
     // Long pieces go in parts, so that a cancel stops the job between them.
     for (size_t at = 0; at < piece.size(); at += 65536) {
@@ -145,6 +146,7 @@ bool SendLabelPage(pappl_job_t* job, const pappl_pr_options_t* options, pappl_de
     return true;
   });
   if (sent) papplDeviceFlush(device);
+  JobWriting(job, false);  // what is left to wait for, AwaitDelivery bounds itself
   if (papplJobIsCanceled(job)) return true;
   std::string reason;
   if (sent && !AwaitDelivery(job, reason))
@@ -247,6 +249,7 @@ bool PrintRaw(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
   int fd = open(papplJobGetFilename(job), O_RDONLY);
   if (fd < 0) return FailJob(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, "Cannot read the job");
   JobStarted(job);
+  JobWriting(job, true);
   char buffer[65536];
   ssize_t bytes;
   bool sent = true;
@@ -256,6 +259,7 @@ bool PrintRaw(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
   }
   close(fd);
   if (sent) papplDeviceFlush(device);
+  JobWriting(job, false);
   std::string reason;
   if (sent && !papplJobIsCanceled(job) && !AwaitDelivery(job, reason)) sent = false;
   JobEnded(job);

@@ -92,6 +92,8 @@ class Listener:
                     connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
                                           b"\x01\x00\x00\x00\x00\x00\x00\x00")
                     break
+        if not data:
+            return  # a connection that sent nothing (PAPPL looking at the printer) is no job
         with self.lock:
             self.jobs.append(bytes(data))
             self.lock.notify_all()

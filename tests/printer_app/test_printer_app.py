@@ -198,7 +198,7 @@ def test_named_port_device(app, tmp_path):
 PDF = (b"%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
        b"2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
        b"3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 164.41 113.39]/Contents 4 0 R>>endobj\n"
-       b"4 0 obj<</Length 35>>stream\n0 g 20 20 60 40 re f 100 60 40 30 re f\nendstream endobj\n"
+       b"4 0 obj<</Length 39>>stream\n0 g 20 20 60 40 re f 100 60 40 30 re f\nendstream endobj\n"
        b"trailer<</Root 1 0 R>>\n%%EOF\n")
 
 
@@ -258,7 +258,7 @@ def test_screenshot_of_the_printer_page(app, printers, results, tmp_path):
     command = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                "--disable-background-networking", "--disable-component-update",
                "--disable-sync", f"--user-data-dir={tmp_path / 'profile'}",
-               "--lang=ru", "--window-size=1024,1400", f"--screenshot={shot}",
+               "--lang=ru", "--accept-lang=ru", "--window-size=1024,1400", f"--screenshot={shot}",
                f"http://localhost:{app.port}/bytes-ez2/printing"]
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         command.insert(1, "--no-sandbox")
