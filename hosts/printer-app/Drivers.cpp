@@ -111,7 +111,10 @@ TThermalPrinterOptions JobOptions(pappl_job_t* job, const LabelDriver& driver,
   thermal.PrintSpeed = SpeedLevel(options->print_speed);
   thermal.LabelGap =
       kLabelGapRange.Apply(VendorInteger(job, options, kLabelGap, kLabelGapRange.fallback));
-  if (options->media.tracking == PAPPL_MEDIA_TRACKING_CONTINUOUS) thermal.LabelGap = 0;
+  // Continuous stock has no gap: the pitch is the label's height.
+  if (options->media.tracking == PAPPL_MEDIA_TRACKING_CONTINUOUS ||
+      std::string_view(options->media.type) == "continuous")
+    thermal.LabelGap = 0;
   auto offset = [](int32_t value) {
     int32_t magnitude = value < 0 ? -value : value;
     return magnitude >= kPaperOffsetRange.low && magnitude <= kPaperOffsetRange.high

@@ -153,6 +153,26 @@ def test_page_gives_the_library_script(app, printers, tmp_path, driver, code, wi
     assert received == expected
 
 
+def test_photo_is_dithered_and_continuous_stock_has_no_gap(app, printers, tmp_path):
+    """A JPEG photograph goes through the ordered dither: a flat mid-grey becomes about half
+    black dots, where the threshold of drawings would make it all white or all black."""
+    path = tmp_path / "grey.jpg"
+    Image.new("L", (58 * 8, 40 * 8), 128).save(path, quality=95)
+    before = len(printers["ez2"].jobs)
+    r = app.ipptool("bytes-ez2", os.path.join(os.path.dirname(__file__), "print-label.test"),
+                    "-f", str(path), "-d", "filetype=image/jpeg", "-d", "copies=1",
+                    "-d", "darkness=0", "-d", "gap=2", "-d", "media=om_58x40mm_58x40mm", "-v")
+    assert job_report(r.stdout)[0] == "completed", r.stdout[-2000:]
+    script = printers["ez2"].wait_jobs(before + 1)[before]
+    rows = script.split(b"\x1bG55")[1:]
+    black = sum(bin(b).count("1") for row in rows for b in row[:55])
+    assert 0.4 < black / (440 * 320) < 0.6
+    # The same label on continuous stock: pitch 40 + 0 mm.
+    r = app.cli("submit", "-d", "bytes-ez2", "-o", "media-type=continuous", str(path))
+    script = printers["ez2"].wait_jobs(before + 2)[before + 1]
+    assert script.startswith(b"\x1bQ064"), script[:16]  # 8 x (48 mod 40)
+
+
 def test_a_smaller_image_is_centred(app, printers, tmp_path):
     """An image smaller than the label lands in its middle, one pixel a dot."""
     rows = page_of(50, 30)  # smaller than 58 x 40
