@@ -1,6 +1,7 @@
 #include "PortDevice.h"
 
 #include <pappl/pappl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -48,8 +49,9 @@ bool ListPorts(pappl_device_cb_t found, void* data, pappl_deverror_cb_t, void*) 
   for (const char* lpt : {"LPT1", "LPT2", "LPT3"})
     if (std::find(names.begin(), names.end(), lpt) == names.end()) names.emplace_back(lpt);
   for (const std::string& name : names) {
+    // Ports whose device is there: a file or device, or a network printer.
     std::optional<std::string> path = PortDevicePath(name);
-    if (!path) continue;
+    if (!path || (path->rfind("socket://", 0) != 0 && access(path->c_str(), F_OK) != 0)) continue;
     std::string uri = std::string(kPortScheme) + "://" + name;
     std::string info = "Port " + name + " (" + *path + ")";
     if (found(info.c_str(), uri.c_str(), "", data)) return true;

@@ -51,6 +51,10 @@ class Listener:
         self.jobs, self.lock = [], threading.Condition()
         self.server = socket.socket()
         self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        if mode == "never-read":
+            # A printer with a small buffer: set before listening, so that the connection's
+            # window is small from the start and a label of some size cannot all land in it.
+            self.server.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
         self.server.bind(("127.0.0.1", 0))
         self.server.listen(8)
         self.port = self.server.getsockname()[1]
@@ -69,7 +73,6 @@ class Listener:
             except OSError:
                 return
             if self.mode == "never-read":
-                connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
                 self.held.append(connection)
                 continue
             threading.Thread(target=self._read, args=(connection,), daemon=True).start()
@@ -178,11 +181,13 @@ class App:
         return subprocess.run(["ipptool", "-t", "-T", "30", *args, self.uri(printer), test],
                               capture_output=True, text=True, timeout=timeout)
 
-    def print_file(self, printer, path, filetype, copies=1, darkness=0, media=None, gap=2):
+    def print_file(self, printer, path, filetype, copies=1, darkness=0, media=None, gap=2,
+                   orientation=3):
         """Prints with Print-Job and waits for the job's end; ipptool's report."""
         return self.ipptool(printer, os.path.join(HERE, "print-label.test"), "-f", path,
                             "-d", f"filetype={filetype}", "-d", f"copies={copies}",
                             "-d", f"darkness={darkness}", "-d", f"gap={gap}",
+                            "-d", f"orientation={orientation}",
                             "-d", f"media={media or 'om_58x40mm_58x40mm'}", "-v")
 
 

@@ -117,6 +117,11 @@ def test_ipp_everywhere_conformance(app, listener, results, tmp_path, driver):
 
 # ---- the bytes ------------------------------------------------------------------------------------
 
+def raster_page(rows, used):
+    """The page a raster client sends: the medium at 203 dpi, as PAPPL takes it."""
+    return [row[:used[0]] for row in rows[:used[1]]]
+
+
 def write_document(folder, kind, rows):
     path = os.path.join(folder, "page." + kind)
     if kind == "png":
@@ -141,7 +146,8 @@ def test_page_gives_the_library_script(app, printers, tmp_path, driver, code, wi
     # Images keep every dot of the label; rasters what PAPPL keeps of them.
     used = None if kind.endswith("png") else (at_203_dpi(width), at_203_dpi(height))
     rows = page_of(width, height, used)
-    path, filetype = write_document(str(tmp_path), kind, rows)
+    path, filetype = write_document(str(tmp_path), kind, rows if used is None else
+                                    raster_page(rows, used))
     printer = printers[driver]
     before = len(printer.jobs)
     r = app.print_file(f"bytes-{driver}", path, filetype, copies=copies, darkness=darkness,
@@ -153,6 +159,29 @@ def test_page_gives_the_library_script(app, printers, tmp_path, driver, code, wi
     assert received == expected
 
 
+def test_landscape_image_is_turned_onto_the_label(app, printers, tmp_path):
+    """orientation-requested landscape turns the image a quarter counter-clockwise: a portrait
+    image of the label turned clockwise prints as the label itself."""
+    rows = page_of(58, 40)
+    path = tmp_path / "portrait.png"
+    image_of(rows).rotate(-90, expand=True).save(path)
+    before = len(printers["ez2"].jobs)
+    r = app.print_file("bytes-ez2", str(path), "image/png", orientation=4)
+    assert job_report(r.stdout)[0] == "completed", r.stdout[-2000:]
+    assert printers["ez2"].wait_jobs(before + 1)[before] == library_script(
+        str(tmp_path), 1, 58, 40, rows)
+
+
+@pytest.mark.parametrize("driver,feed", [("ez4", b"\x0c"), ("citizen521", b"\x02F")])
+def test_identify_feeds_one_label(app, listener, driver, feed):
+    printer = listener()
+    app.add(f"identify-{driver}", driver, printer.uri)
+    r = app.ipptool(f"identify-{driver}", os.path.join(os.path.dirname(__file__),
+                                                      "identify.test"))
+    assert r.returncode == 0, r.stdout
+    assert printer.wait_jobs(1) == [feed]
+
+
 def test_photo_is_dithered_and_continuous_stock_has_no_gap(app, printers, tmp_path):
     """A JPEG photograph goes through the ordered dither: a flat mid-grey becomes about half
     black dots, where the threshold of drawings would make it all white or all black."""
@@ -161,7 +190,8 @@ def test_photo_is_dithered_and_continuous_stock_has_no_gap(app, printers, tmp_pa
     before = len(printers["ez2"].jobs)
     r = app.ipptool("bytes-ez2", os.path.join(os.path.dirname(__file__), "print-label.test"),
                     "-f", str(path), "-d", "filetype=image/jpeg", "-d", "copies=1",
-                    "-d", "darkness=0", "-d", "gap=2", "-d", "media=om_58x40mm_58x40mm", "-v")
+                    "-d", "darkness=0", "-d", "gap=2", "-d", "orientation=3",
+                    "-d", "media=om_58x40mm_58x40mm", "-v")
     assert job_report(r.stdout)[0] == "completed", r.stdout[-2000:]
     script = printers["ez2"].wait_jobs(before + 1)[before]
     rows = script.split(b"\x1bG55")[1:]
@@ -236,6 +266,15 @@ def test_pdf_through_a_cups_queue(app, listener, tmp_path):
                                app.uri("pdf"), "-m", "everywhere"], capture_output=True,
                               text=True, timeout=120)
         assert made.returncode == 0, made.stderr
+        # The scheduler asks the printer for its attributes and writes the queue's PPD in the
+        # background; a job sent before that finds no filters for the queue.
+        ppd = os.path.join(folder, "root", "ppd", "labels.ppd")
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and not (
+                os.path.exists(ppd) and "*cupsFilter2" in open(ppd, errors="replace").read()):
+            time.sleep(0.2)
+        assert os.path.exists(ppd), "the scheduler made no PPD for the queue"
+        time.sleep(0.5)  # and reads it
         document = tmp_path / "label.pdf"
         document.write_bytes(PDF)
         sent = subprocess.run(["lp", "-h", server, "-d", "labels", "-o",
@@ -243,7 +282,11 @@ def test_pdf_through_a_cups_queue(app, listener, tmp_path):
                               capture_output=True, text=True, timeout=60)
         assert sent.returncode == 0, sent.stderr
         jobs = printer.wait_jobs(1, timeout=120)
-        assert len(jobs) == 1, open(os.path.join(folder, "log", "error_log")).read()[-3000:]
+        if not jobs:
+            lines = open(ppd, errors="replace").read().splitlines()
+            filters = [line for line in lines if "Filter" in line]
+            log = open(os.path.join(folder, "log", "error_log"), errors="replace").read()
+            raise AssertionError(log[-3000:] + "\n".join(filters))
     finally:
         subprocess.run(["bash", script, "stop", folder], capture_output=True, timeout=60)
         shutil.rmtree(folder, ignore_errors=True)
@@ -267,6 +310,19 @@ def test_web_pages_in_russian_and_english(app, printers, results):
         html = urllib.request.urlopen(request, timeout=10).read().decode()
         assert text in html, language
         assert 'name="label-gap"' in html and 'name="forward-paper"' in html
+
+
+def test_add_printer_page_and_device_list(app, printers):
+    """The page that adds a printer by device lists the drivers and the named ports; neither it
+    nor the devices sub-command brings the server down where no Avahi daemon runs (PAPPL's
+    listing of network printers used to abort the whole program there)."""
+    html = urllib.request.urlopen(f"http://localhost:{app.port}/addprinter",
+                                  timeout=30).read().decode()
+    for text in ("EZ2 (BZB2)", "EZ4", "Citizen CLP-521", "port://LABELFILE"):
+        assert text in html
+    listed = app.cli("devices", timeout=120)
+    assert "port://LABELFILE" in listed.stdout
+    assert_serving(app)
 
 
 def test_screenshot_of_the_printer_page(app, printers, results, tmp_path):
@@ -297,8 +353,9 @@ def test_printers_and_defaults_survive_a_restart(app, listener, tmp_path):
     # Defaults set as a user sets them: the library's label gap, and the darkness (0-100).
     app.cli("modify", "-d", "kept", "-o", "label-gap=7")
     app.cli("modify", "-d", "kept", "-o", "printer-darkness-configured=100")
-    rows = page_of(58, 40, (at_203_dpi(58), at_203_dpi(40)))
-    path, filetype = write_document(str(tmp_path), "pwg", rows)
+    used = (at_203_dpi(58), at_203_dpi(40))
+    rows = page_of(58, 40, used)
+    path, filetype = write_document(str(tmp_path), "pwg", raster_page(rows, used))
     r = app.ipptool("kept", "print-job-and-wait.test", "-f", path, "-d",
                     f"filetype={filetype}")
     assert r.returncode == 0, r.stdout[-2000:]
@@ -358,8 +415,9 @@ def test_faulty_printer_ends_the_job_with_its_reason(app, printers, listener, tm
 
 @pytest.mark.parametrize("document", ["truncated", "garbage-png", "bad-header"])
 def test_broken_document_aborts_its_job_only(app, printers, tmp_path, document):
-    rows = page_of(58, 40, (at_203_dpi(58), at_203_dpi(40)))
-    good, filetype = write_document(str(tmp_path), "pwg", rows)
+    used = (at_203_dpi(58), at_203_dpi(40))
+    rows = page_of(58, 40, used)
+    good, filetype = write_document(str(tmp_path), "pwg", raster_page(rows, used))
     data = open(good, "rb").read()
     broken = tmp_path / "broken"
     if document == "truncated":
@@ -392,7 +450,7 @@ def test_cancelled_job_stops_sending(app, listener, tmp_path):
     # 200 labels of 100 x 150 mm: 24 MB, ten minutes at the printer's pace.
     printing = subprocess.Popen(
         ["ipptool", "-t", "-d", f"filetype={filetype}", "-d", "copies=200", "-d", "darkness=0",
-         "-d", "gap=2", "-d", f"media={media_name(100, 150)}", "-f", path,
+         "-d", "gap=2", "-d", "orientation=3", "-d", f"media={media_name(100, 150)}", "-f", path,
          app.uri("cancelled"), os.path.join(os.path.dirname(__file__), "print-label.test")],
         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     try:
