@@ -190,8 +190,9 @@ bool StartJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
 bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned) {
   JobPages& pages = PagesOf(job);
   const auto& header = options->header;
-  if (header.cupsWidth == 0 || header.cupsHeight == 0 || header.cupsWidth > 100000 ||
-      header.cupsHeight > 100000)
+  // PAPPL's page is the medium's; a metre of label either way is more than any family takes.
+  if (header.cupsWidth == 0 || header.cupsHeight == 0 || header.cupsWidth > 8000 ||
+      header.cupsHeight > 8000)
     return FailJob(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, "Page of an impossible size");
   if (header.cupsBitsPerPixel != 1 && header.cupsBitsPerPixel != 8)
     return FailJob(
