@@ -182,12 +182,12 @@ class App:
                               capture_output=True, text=True, timeout=timeout)
 
     def print_file(self, printer, path, filetype, copies=1, darkness=0, media=None, gap=2,
-                   orientation=3):
+                   orientation=3, speed=7620):
         """Prints with Print-Job and waits for the job's end; ipptool's report."""
         return self.ipptool(printer, os.path.join(HERE, "print-label.test"), "-f", path,
                             "-d", f"filetype={filetype}", "-d", f"copies={copies}",
                             "-d", f"darkness={darkness}", "-d", f"gap={gap}",
-                            "-d", f"orientation={orientation}",
+                            "-d", f"orientation={orientation}", "-d", f"speed={speed}",
                             "-d", f"media={media or 'om_58x40mm_58x40mm'}", "-v")
 
 

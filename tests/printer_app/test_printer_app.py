@@ -59,7 +59,8 @@ def image_of(rows, mode="1"):
     return image.convert("1", dither=Image.Dither.NONE) if mode == "1" else image
 
 
-def library_script(folder, code, width_mm, height_mm, rows, copies=1, darkness=5, gap=2):
+def library_script(folder, code, width_mm, height_mm, rows, copies=1, darkness=5, gap=2,
+                   speed=2):
     """What EZPrintLabel writes for a label of that size with the page drawn at true size."""
     bmp = os.path.join(folder, "page.bmp")
     image_of(rows).save(bmp)
@@ -70,6 +71,7 @@ def library_script(folder, code, width_mm, height_mm, rows, copies=1, darkness=5
         label.PrinterType = code
         label.Darkness = darkness
         label.LabelGap = gap
+        label.PrintSpeed = speed
         label.EZPrintLabel(copies, "FILE_REWRITE", out)
         assert label.ErrorType == 0, label.ErrorDescription
     with open(out, "rb") as f:
@@ -159,6 +161,17 @@ def test_page_gives_the_library_script(app, printers, tmp_path, driver, code, wi
     assert received == expected
 
 
+@pytest.mark.parametrize("ipp_speed,speed", [(5080, 1), (7620, 2)])
+def test_print_speed_is_the_library_speed(app, printers, tmp_path, ipp_speed, speed):
+    rows = page_of(58, 40)
+    path, filetype = write_document(str(tmp_path), "png", rows)
+    before = len(printers["ez2"].jobs)
+    r = app.print_file("bytes-ez2", path, filetype, speed=ipp_speed)
+    assert job_report(r.stdout)[0] == "completed", r.stdout[-2000:]
+    assert printers["ez2"].wait_jobs(before + 1)[before] == library_script(
+        str(tmp_path), 1, 58, 40, rows, speed=speed)
+
+
 def test_landscape_image_is_turned_onto_the_label(app, printers, tmp_path):
     """orientation-requested landscape turns the image a quarter counter-clockwise: a portrait
     image of the label turned clockwise prints as the label itself."""
@@ -191,7 +204,7 @@ def test_photo_is_dithered_and_continuous_stock_has_no_gap(app, printers, tmp_pa
     r = app.ipptool("bytes-ez2", os.path.join(os.path.dirname(__file__), "print-label.test"),
                     "-f", str(path), "-d", "filetype=image/jpeg", "-d", "copies=1",
                     "-d", "darkness=0", "-d", "gap=2", "-d", "orientation=3",
-                    "-d", "media=om_58x40mm_58x40mm", "-v")
+                    "-d", "speed=7620", "-d", "media=om_58x40mm_58x40mm", "-v")
     assert job_report(r.stdout)[0] == "completed", r.stdout[-2000:]
     script = printers["ez2"].wait_jobs(before + 1)[before]
     rows = script.split(b"\x1bG55")[1:]
@@ -450,7 +463,8 @@ def test_cancelled_job_stops_sending(app, listener, tmp_path):
     # 200 labels of 100 x 150 mm: 24 MB, ten minutes at the printer's pace.
     printing = subprocess.Popen(
         ["ipptool", "-t", "-d", f"filetype={filetype}", "-d", "copies=200", "-d", "darkness=0",
-         "-d", "gap=2", "-d", "orientation=3", "-d", f"media={media_name(100, 150)}", "-f", path,
+         "-d", "gap=2", "-d", "orientation=3", "-d", "speed=7620",
+         "-d", f"media={media_name(100, 150)}", "-f", path,
          app.uri("cancelled"), os.path.join(os.path.dirname(__file__), "print-label.test")],
         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     try:
