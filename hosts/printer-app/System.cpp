@@ -25,7 +25,8 @@ pappl_loglevel_t LogLevel(const char* name) {
 
 }  // namespace
 
-pappl_system_t* MakeSystem(int optionCount, cups_option_t* options, void*) {
+pappl_system_t* MakeSystem(int optionCount, cups_option_t* options, void* context) {
+  const bool server = context != nullptr && static_cast<const SystemRole*>(context)->server;
   auto option = [&](const char* name) { return cupsGetOption(name, optionCount, options); };
   const char* port = option("server-port");
   int portNumber = port != nullptr ? std::atoi(port) : 0;
@@ -59,7 +60,7 @@ pappl_system_t* MakeSystem(int optionCount, cups_option_t* options, void*) {
       portNumber, "_print,_universal", spool, log != nullptr ? log : "-",
       LogLevel(option("log-level")), option("auth-service"), false);
   if (system == nullptr) return nullptr;
-  if (!papplSystemAddListeners(system, listen != nullptr ? listen : nullptr)) {
+  if (server && !papplSystemAddListeners(system, listen != nullptr ? listen : nullptr)) {
     std::fprintf(stderr, "corvantile-printer-app: Cannot listen on %s port %d.\n",
                  listen != nullptr ? listen : "all addresses", papplSystemGetHostPort(system));
     papplSystemDelete(system);
@@ -79,7 +80,7 @@ pappl_system_t* MakeSystem(int optionCount, cups_option_t* options, void*) {
     papplSystemAddStringsData(system, strings.path, strings.language, strings.text);
     papplSystemRemoveResource(system, strings.path);
   }
-  WatchJobs(system);
+  if (server) WatchJobs(system);
   papplSystemSetFooterHTML(system, "Corvantile label printers: EZ2, EZ4 and Citizen CLP-521.");
   return system;
 }

@@ -7,6 +7,12 @@
 
 namespace corvantile::printerapp {
 
+// What the system is made for: the server, or another sub-command that only asks it things.
+struct SystemRole {
+  bool server = false;
+};
+
+// context: the SystemRole.
 pappl_system_t* MakeSystem(int optionCount, cups_option_t* options, void* context);
 
 }  // namespace corvantile::printerapp
