@@ -1,10 +1,8 @@
 #include "Delivery.h"
 
-#include <arpa/inet.h>
 #include <dirent.h>
 #include <linux/sockios.h>
 #include <netdb.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,8 +15,6 @@
 #include <optional>
 #include <thread>
 #include <vector>
-
-#include "Drivers.h"
 
 namespace corvantile::printerapp {
 namespace {
@@ -75,11 +71,6 @@ std::vector<int> PrinterSockets(const char* deviceUri) {
 const char* DeviceUriOf(pappl_job_t* job) {
   return papplPrinterGetDeviceURI(papplJobGetPrinter(job));
 }
-
-struct Stalled {
-  int jobId;
-  bool sending;
-};
 
 }  // namespace
 

@@ -49,7 +49,7 @@ std::string MediaName(int32_t width, int32_t length) {
   return name;
 }
 
-void SetMedia(pappl_media_col_t& media, const LabelDriver& driver, LabelSize size) {
+void SetMedia(pappl_media_col_t& media, LabelSize size) {
   media = {};
   std::snprintf(media.size_name, sizeof media.size_name, "%s",
                 MediaName(size.width, size.length).c_str());
@@ -57,7 +57,7 @@ void SetMedia(pappl_media_col_t& media, const LabelDriver& driver, LabelSize siz
   media.size_length = size.length * 100;
   std::snprintf(media.source, sizeof media.source, "main-roll");
   std::snprintf(media.type, sizeof media.type, "labels");
-  media.tracking = driver.saysGaps ? PAPPL_MEDIA_TRACKING_GAP : PAPPL_MEDIA_TRACKING_GAP;
+  media.tracking = PAPPL_MEDIA_TRACKING_GAP;
 }
 
 // A job's pages and what the job asked for.
@@ -68,22 +68,27 @@ struct JobPages {
   std::vector<uint8_t> row;
 };
 
+using Attributes = std::unique_ptr<ipp_t, decltype(&ippDelete)>;
+
+// An integer of the printer's attributes as they are set now.
+std::optional<int32_t> PrinterInteger(const Attributes& printer, const std::string& name) {
+  ipp_attribute_t* attribute =
+      printer ? ippFindAttribute(printer.get(), name.c_str(), IPP_TAG_INTEGER) : nullptr;
+  if (attribute == nullptr) return std::nullopt;
+  return ippGetInteger(attribute, 0);
+}
+
 // A vendor setting of the job: the job's own value, else the printer's default.
-int32_t VendorInteger(pappl_job_t* job, const pappl_pr_options_t* options, const char* name,
-                      int32_t fallback) {
+int32_t VendorInteger(const Attributes& printer, const pappl_pr_options_t* options,
+                      const char* name, int32_t fallback) {
   if (const char* value = cupsGetOption(name, options->num_vendor, options->vendor)) {
     char* end = nullptr;
     long number = std::strtol(value, &end, 10);
-    if (*value != '\0' && end != nullptr && *end == '\0') return static_cast<int32_t>(number);
+    if (*value != '\0' && end != nullptr && *end == '\0' && number >= INT32_MIN &&
+        number <= INT32_MAX)
+      return static_cast<int32_t>(number);
   }
-  if (job == nullptr) return fallback;
-  std::unique_ptr<ipp_t, decltype(&ippDelete)> defaults(
-      papplPrinterGetDriverAttributes(papplJobGetPrinter(job)), ippDelete);
-  ipp_attribute_t* attribute =
-      defaults ? ippFindAttribute(defaults.get(), (std::string(name) + "-default").c_str(),
-                                  IPP_TAG_INTEGER)
-               : nullptr;
-  return attribute != nullptr ? ippGetInteger(attribute, 0) : fallback;
+  return PrinterInteger(printer, std::string(name) + "-default").value_or(fallback);
 }
 
 }  // namespace
@@ -94,35 +99,25 @@ TThermalPrinterOptions JobOptions(pappl_job_t* job, const LabelDriver& driver,
   thermal.PrinterType = std::string(driver.familyName);
   thermal.LabelWidth = WholeMillimetres(options->media.size_width);
   thermal.LabelHeight = WholeMillimetres(options->media.size_length);
-  // The printer's darkness as it is set now (the job's options keep the driver's first value).
-  int configured = options->darkness_configured;
-  if (job != nullptr) {
-    std::unique_ptr<ipp_t, decltype(&ippDelete)> attributes(
-        papplPrinterGetDriverAttributes(papplJobGetPrinter(job)), ippDelete);
-    if (ipp_attribute_t* set =
-            attributes
-                ? ippFindAttribute(attributes.get(), "printer-darkness-configured", IPP_TAG_INTEGER)
-                : nullptr)
-      configured = ippGetInteger(set, 0);
-    papplLogJob(job, PAPPL_LOGLEVEL_DEBUG, "Darkness %d%% (options %d%%)", configured,
-                options->darkness_configured);
-  }
+  // The printer's settings as they are now: the job's options carry only the vendor values the
+  // job sent, and the darkness the driver began with.
+  const Attributes printer(
+      job != nullptr ? papplPrinterGetDriverAttributes(papplJobGetPrinter(job)) : nullptr,
+      ippDelete);
+  const int32_t configured =
+      PrinterInteger(printer, "printer-darkness-configured").value_or(options->darkness_configured);
   thermal.Darkness = DarknessLevel(configured, options->print_darkness);
   thermal.PrintSpeed = SpeedLevel(options->print_speed);
   thermal.LabelGap =
-      kLabelGapRange.Apply(VendorInteger(job, options, kLabelGap, kLabelGapRange.fallback));
+      kLabelGapRange.Apply(VendorInteger(printer, options, kLabelGap, kLabelGapRange.fallback));
   // Continuous stock has no gap: the pitch is the label's height.
   if (options->media.tracking == PAPPL_MEDIA_TRACKING_CONTINUOUS ||
       std::string_view(options->media.type) == "continuous")
     thermal.LabelGap = 0;
-  auto offset = [](int32_t value) {
-    int32_t magnitude = value < 0 ? -value : value;
-    return magnitude >= kPaperOffsetRange.low && magnitude <= kPaperOffsetRange.high
-               ? value
-               : kPaperOffsetRange.fallback;
-  };
-  thermal.ForwardPaper = offset(VendorInteger(job, options, kForwardPaper, 0));
-  thermal.BackupPaper = offset(VendorInteger(job, options, kBackupPaper, 0));
+  thermal.ForwardPaper =
+      kPaperOffsetRange.ApplyToMagnitude(VendorInteger(printer, options, kForwardPaper, 0));
+  thermal.BackupPaper =
+      kPaperOffsetRange.ApplyToMagnitude(VendorInteger(printer, options, kBackupPaper, 0));
   return thermal;
 }
 
@@ -377,7 +372,7 @@ bool DriverCallback(pappl_system_t*, const char* driverName, const char*, const 
   data->num_media = count;
   data->num_source = 1;
   data->source[0] = "main-roll";
-  SetMedia(data->media_ready[0], *driver, kDefaultSize);
+  SetMedia(data->media_ready[0], kDefaultSize);
   data->media_default = data->media_ready[0];
   data->num_type = driver->saysGaps ? 2 : 1;
   data->type[0] = "labels";

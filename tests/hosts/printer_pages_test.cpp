@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,15 @@ TEST(PrinterSettings, SpeedIsTheNearerOfTheTwoAndNoneIsTheDefault) {
                                        {6350, 2}, {7620, 2}, {20000, 2}, {1, 1}};
   for (auto [ipp, level] : cases)
     EXPECT_EQ(SpeedLevel(ipp), level) << ipp;
+}
+
+TEST(PrinterSettings, PaperOffsetsKeepTheirSignAndTakeZeroForOtherMagnitudes) {
+  // A job's forward-paper and backup-paper go through the rule of the thermal settings.
+  const std::pair<int32_t, int32_t> cases[] = {{5, 5},     {-5, -5},       {29, 29},
+                                               {-29, -29}, {30, 0},        {-30, 0},
+                                               {0, 0},     {INT32_MAX, 0}, {INT32_MIN, 0}};
+  for (auto [value, kept] : cases)
+    EXPECT_EQ(kPaperOffsetRange.ApplyToMagnitude(value), kept) << value;
 }
 
 TEST(PrinterSettings, MediaSizesInHundredthsBecomeWholeMillimetres) {

@@ -445,8 +445,9 @@ def test_broken_document_aborts_its_job_only(app, printers, tmp_path, document):
         broken.write_bytes(bytes(bad))
     r = app.print_file("bytes-ez2", str(broken), filetype)
     state, reasons, message = job_report(r.stdout)
-    assert state in ("aborted", "completed") and state != "completed" or document == "truncated", \
-        r.stdout[-2000:]
+    # A truncated raster may print the part that arrived; the others print nothing.
+    if document != "truncated":
+        assert state == "aborted", r.stdout[-2000:]
     assert_serving(app)
     before = len(printers["ez2"].jobs)
     r = app.print_file("bytes-ez2", good, "image/pwg-raster")

@@ -13,10 +13,7 @@ int32_t PaperOffset(int32_t value) {
   if (value == std::numeric_limits<int32_t>::min())
     throw OverflowFailure("Integer overflow: the magnitude of " + std::to_string(value) +
                           " does not fit a 32-bit integer");
-  int32_t magnitude = value < 0 ? -value : value;
-  return magnitude >= kPaperOffsetRange.low && magnitude <= kPaperOffsetRange.high
-             ? value
-             : kPaperOffsetRange.fallback;
+  return kPaperOffsetRange.ApplyToMagnitude(value);
 }
 
 }  // namespace

@@ -15,6 +15,11 @@ struct SettingRange {
   constexpr int32_t Apply(int32_t value) const {
     return value >= low && value <= high ? value : fallback;
   }
+  // The same rule on the magnitude, keeping the sign (the paper offsets).
+  constexpr int32_t ApplyToMagnitude(int32_t value) const {
+    const int64_t magnitude = value < 0 ? -int64_t{value} : int64_t{value};
+    return magnitude >= low && magnitude <= high ? value : fallback;
+  }
 };
 inline constexpr SettingRange kDarknessRange{0, 7, 5};
 inline constexpr SettingRange kLabelGapRange{0, 29, 2};
