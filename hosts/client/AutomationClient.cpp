@@ -71,6 +71,12 @@ std::unique_ptr<ServerLibrary> ServerLibrary::Open(const std::string& path, std:
             Resolve(handle, "CorvantileTypeLibraryText", lib->typeLibrary_, error) &&
             Resolve(handle, "CorvantileServiceWindows", lib->serviceWindows_, error);
   if (!ok) return nullptr;
+  // Entry points a library of an earlier release lacks: the helper does without them.
+  lib->beginFileBatch_ =
+      reinterpret_cast<decltype(lib->beginFileBatch_)>(dlsym(handle, "CorvantileBeginFileBatch"));
+  lib->commitFileBatch_ =
+      reinterpret_cast<decltype(lib->commitFileBatch_)>(dlsym(handle, "CorvantileCommitFileBatch"));
+  if (!lib->FileBatchesSupported()) lib->beginFileBatch_ = lib->commitFileBatch_ = nullptr;
   return lib;
 }
 
@@ -89,6 +95,18 @@ HRESULT ServerLibrary::CreateObject(ComPtr<IDispatch>& object, std::string& erro
     if (error.empty()) error = "the object could not be created";
   }
   return hr;
+}
+
+bool ServerLibrary::BeginFileBatch() const {
+  return FileBatchesSupported() && SUCCEEDED(beginFileBatch_());
+}
+
+bool ServerLibrary::CommitFileBatch(std::string& error) const {
+  error.clear();
+  if (!FileBatchesSupported() || SUCCEEDED(commitFileBatch_())) return true;
+  error = PublishedErrorText(*this);
+  if (error.empty()) error = "the file batch could not be committed";
+  return false;
 }
 
 std::string PublishedErrorText(const ServerLibrary& server) {

@@ -104,6 +104,19 @@ class CORVANTILE_CLIENT_API ServerLibrary {
   const char* TypeLibraryText() const { return typeLibrary_(); }
   void ServiceWindows(bool wait) const { serviceWindows_(wait ? 1 : 0); }
 
+  // A file batch (CorvantileBeginFileBatch): the library's saves of regular files from here to
+  // the commit reach the disk together, for a host that saves a file for every record. True when
+  // a batch is open (made now or before); false when the library is older than batches, whose
+  // saves then each reach the disk as they are made.
+  bool BeginFileBatch() const;
+  // Commits the batch: true when every file it held was saved (also without a batch, or with a
+  // library that has none: nothing was held); otherwise false and the failure, naming every file
+  // not saved (which kept its old content).
+  bool CommitFileBatch(std::string& error) const;
+  bool FileBatchesSupported() const {
+    return beginFileBatch_ != nullptr && commitFileBatch_ != nullptr;
+  }
+
  private:
   ServerLibrary() = default;
 
@@ -120,6 +133,9 @@ class CORVANTILE_CLIENT_API ServerLibrary {
   decltype(&::CorvantileGetVersionInfo) version_ = nullptr;
   decltype(&::CorvantileTypeLibraryText) typeLibrary_ = nullptr;
   decltype(&::CorvantileServiceWindows) serviceWindows_ = nullptr;
+  // Optional: nullptr in a library older than file batches.
+  decltype(&::CorvantileBeginFileBatch) beginFileBatch_ = nullptr;
+  decltype(&::CorvantileCommitFileBatch) commitFileBatch_ = nullptr;
 };
 
 // The library registered for a ProgID (any case), from ProgID\Clsid and

@@ -1,11 +1,17 @@
-// The four entry points of the in-process server, its class factory and version resource.
+// The four entry points of the in-process server, its class factory and version resource, and
+// the host's other entry points.
 #include "automation/Server.h"
 
 #include <atomic>
+#include <exception>
+#include <new>
 
 #include "automation/ComObject.h"
+#include "automation/ErrorInfo.h"
 #include "automation/Registration.h"
 #include "automation/TypeLibrary.h"
+#include "core/Codec.h"
+#include "core/FileWrite.h"
 #include "corvantile/LabelImage.h"
 #include "windows/Ui.h"
 
@@ -85,6 +91,27 @@ const CorvantileVersionInfo* CorvantileGetVersionInfo() {
 
 void CorvantileServiceWindows(int32_t wait) {
   corvantile::ui::ServiceWindows(wait != 0);
+}
+
+HRESULT CorvantileBeginFileBatch() {
+  corvantile::ClearPublishedError();
+  return corvantile::BeginFileBatch() ? S_OK : S_FALSE;
+}
+
+// A commit's failure names the files not saved, for the host to read as the thread's error
+// information like any failed call's.
+HRESULT CorvantileCommitFileBatch() {
+  corvantile::ClearPublishedError();
+  try {
+    if (!corvantile::FileBatchOpen()) return S_FALSE;
+    corvantile::CommitFileBatch();
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    corvantile::PublishError(u"Out of memory");
+  } catch (const std::exception& e) {
+    corvantile::PublishError(corvantile::Utf8ToUtf16(e.what()));
+  }
+  return E_FAIL;
 }
 
 const char* CorvantileTypeLibraryText() {

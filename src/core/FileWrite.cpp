@@ -3,11 +3,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,8 +31,12 @@ constexpr size_t kRandomLength = 6;  // what mkostemp puts in place of "XXXXXX"
 constexpr int kMaxLinks = 40;        // as many as the kernel follows in one lookup
 constexpr int kCreateAttempts = 5;
 
+std::string FailureText(const std::string& path, int error) {
+  return "cannot write " + path + ": " + FileWriteErrorText(error);
+}
+
 [[noreturn]] void Fail(const std::string& path, int error) {
-  throw Failure("cannot write " + path + ": " + FileWriteErrorText(error));
+  throw Failure(FailureText(path, error));
 }
 
 // Follows symbolic links to the file the path finally names, which need not exist yet; info
@@ -179,6 +189,14 @@ void RememberFolder(const std::string& folder) {
     Folders().erase(known);
 }
 
+// A temporary file of this process's that could not be removed: a leftover once its lock goes,
+// for a later save of its file to remove even if the folder never changes again.
+void RememberLeftover(const std::string& folder, const std::string& name) {
+  std::lock_guard<std::mutex> guard(foldersLock);
+  auto known = Folders().find(folder);
+  if (known != Folders().end()) known->second.temporaries.push_back(name);
+}
+
 // A new temporary file from the pattern (ending in "XXXXXX"), locked for as long as the
 // descriptor lives. 0 or the error number.
 int CreateTemporary(const std::string& pattern, std::string& temporary, FileDescriptor& file) {
@@ -201,6 +219,213 @@ int CreateTemporary(const std::string& pattern, std::string& temporary, FileDesc
     return 0;
   }
   return EAGAIN;
+}
+
+// Where a file is: its folder as the system knows it (whatever the path's spelling) and its name
+// there. Two saves of one file in a batch, and a read of a file a batch keeps, meet by it.
+struct Place {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;
+  bool operator==(const Place&) const = default;
+};
+
+// The place of a file named by a path without links in its last part; nothing when its folder
+// cannot be looked at.
+std::optional<Place> PlaceOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0) return std::nullopt;
+  return Place{info.st_dev, info.st_ino, path.substr(slash == std::string::npos ? 0 : slash + 1)};
+}
+
+// A save a batch keeps: its temporary file written whole and locked, neither on the disk for
+// sure nor renamed.
+struct PendingSave {
+  std::string shown;      // the name the save was given, for failures
+  std::string target;     // the file it names, links followed
+  std::string folder;     // the target's folder ("." for none)
+  std::string temporary;  // path
+  Place place;
+  FileDescriptor file;  // holds the lock
+  mode_t mode = 0;      // the target's, given at the commit
+  uint64_t size = 0;
+  int error = 0;  // what went wrong at the commit
+};
+
+// Whether the Linux release is at least major.minor.
+bool ReleaseAtLeast(int major, int minor) {
+  utsname name{};
+  if (uname(&name) != 0) return false;
+  const char* end = name.release + std::char_traits<char>::length(name.release);
+  int found[2] = {0, 0};
+  const char* at = name.release;
+  for (int& part : found) {
+    auto [next, error] = std::from_chars(at, end, part);
+    if (error != std::errc()) return false;
+    at = next < end && *next == '.' ? next + 1 : next;
+  }
+  return found[0] > major || (found[0] == major && found[1] >= minor);
+}
+
+// Whether one syncfs on a descriptor of a file system makes all the batch's files there lasting
+// and says when it did not. It writes back every dirty file of the file system and flushes the
+// disk's cache once: one call and one journal commit for the batch, where fsync makes one a file
+// (and fdatasync of each would still cost a commit a file, their sizes having changed). Narrower
+// calls do not do: sync_file_range waits for no metadata and no cache flush. syncfs takes along
+// other processes' dirty files of that file system, the price of one call. Sound only where it
+// reports a failure: Linux returns a write-back error that happened since the descriptor was
+// opened only since 5.8, so the descriptor used is the file system's earliest opened of the
+// batch; FUSE hands syncfs to its server only for some servers, where fsync always reaches it.
+// Elsewhere each file is fsync'ed, as without a batch.
+bool SyncfsSuffices(int fd) {
+  static const bool reportsErrors = ReleaseAtLeast(5, 8);
+  struct statfs fs {};
+  return reportsErrors && fstatfs(fd, &fs) == 0 && fs.f_type != FUSE_SUPER_MAGIC;
+}
+
+// Puts the saves' bytes on the disk, each file system's at once; a failure is the error of every
+// save it concerns. Saves come in the order they were written, so the first of a file system was
+// opened before any of its others' bytes were written.
+void MakeLasting(std::vector<PendingSave>& saves) {
+  std::vector<dev_t> devices(saves.size());
+  for (size_t i = 0; i < saves.size(); ++i) {
+    struct stat info {};
+    if (saves[i].error == 0 && fstat(saves[i].file.get(), &info) != 0) saves[i].error = errno;
+    devices[i] = info.st_dev;
+  }
+  std::vector<bool> done(saves.size());
+  for (size_t i = 0; i < saves.size(); ++i) {
+    if (done[i] || saves[i].error != 0) continue;
+    const bool whole = SyncfsSuffices(saves[i].file.get());
+    const int error = whole && syncfs(saves[i].file.get()) != 0 ? errno : 0;
+    for (size_t j = i; j < saves.size(); ++j) {
+      if (done[j] || saves[j].error != 0 || devices[j] != devices[i]) continue;
+      done[j] = true;
+      if (whole)
+        saves[j].error = error;
+      else if (fsync(saves[j].file.get()) != 0)
+        saves[j].error = errno;
+    }
+  }
+}
+
+// The process's file batch: the saves it keeps, in the order they were written. The lock is held
+// through a commit, so that no read waiting on it finds a file between the two.
+class Batch {
+ public:
+  // The folders' states are made first, so that they are still there when the batch commits at
+  // the end of the process.
+  Batch() { Folders(); }
+  // A batch still open when the process ends normally commits: the host was told its saves were
+  // done. (A process that is killed leaves the temporary files, as any killed save does.)
+  ~Batch() {
+    std::lock_guard<std::mutex> guard(lock);
+    if (!openHere()) return;
+    try {
+      commitKept();
+    } catch (...) {
+      // Nobody is left to be told.
+    }
+  }
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+
+  // Whether the batch is open in this process: a forked child inherits the state, not the
+  // batch, and never commits its parent's saves.
+  bool openHere() const { return active && owner == getpid(); }
+  void commitKept();
+
+  std::mutex lock;
+  std::atomic<bool> active{false};
+  std::atomic<size_t> kept{0};  // saves.size(), read without the lock
+  pid_t owner = 0;
+  std::vector<PendingSave> saves;
+  uint64_t bytes = 0;
+  std::vector<std::string> failures;  // of the commits since the batch opened
+};
+
+Batch& TheBatch() {
+  static Batch batch;
+  return batch;
+}
+
+// The temporary file of a save that did not happen goes; one that cannot is remembered, so that
+// the next save of its file removes it once its lock is free.
+void RemoveTemporary(const PendingSave& save) {
+  if (unlink(save.temporary.c_str()) == 0 || errno == ENOENT) return;
+  size_t slash = save.temporary.rfind('/');
+  RememberLeftover(save.folder, save.temporary.substr(slash == std::string::npos ? 0 : slash + 1));
+}
+
+// The kept saves' bytes go on the disk first; only then is any renamed, so that after a crash at
+// any moment a name holds its old file or the whole new one. What did not reach the disk is not
+// renamed and keeps its old file; the others are renamed all the same, each failure recorded.
+// Then each folder's new names go on the disk, one fsync a folder.
+void Batch::commitKept() {
+  if (saves.empty()) return;
+  std::vector<PendingSave> committing = std::exchange(saves, {});
+  bytes = 0;
+  kept = 0;
+  // The mode comes last, as for a single save: a leftover of a batch killed before its commit
+  // stays readable to the save that removes it.
+  for (PendingSave& save : committing)
+    if (fchmod(save.file.get(), save.mode) != 0) save.error = errno;
+  MakeLasting(committing);
+  auto sameFolder = [](const PendingSave& a, const PendingSave& b) {
+    return a.place.device == b.place.device && a.place.inode == b.place.inode;
+  };
+  std::vector<std::string> folders;             // every save's, as it named it
+  std::vector<const PendingSave*> renamedInto;  // one save of each folder renamed into
+  for (PendingSave& save : committing) {
+    // Renamed while still locked: no other save may take it for a leftover first.
+    if (save.error == 0 && rename(save.temporary.c_str(), save.target.c_str()) != 0)
+      save.error = errno;
+    if (save.error != 0) {
+      failures.push_back(FailureText(save.shown, save.error));
+      RemoveTemporary(save);
+    } else if (std::none_of(renamedInto.begin(), renamedInto.end(),
+                            [&](const PendingSave* other) { return sameFolder(*other, save); })) {
+      renamedInto.push_back(&save);
+    }
+    save.file.close();
+    if (std::find(folders.begin(), folders.end(), save.folder) == folders.end())
+      folders.push_back(save.folder);
+  }
+  for (const PendingSave* first : renamedInto) {
+    FileDescriptor at(open(first->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int error = !at.isOpen() ? errno : fsync(at.get()) != 0 ? errno : 0;
+    if (error == EINVAL) error = 0;  // a file system without a way to make names lasting
+    if (error != 0)
+      for (const PendingSave& save : committing)
+        if (save.error == 0 && sameFolder(save, *first))
+          failures.push_back(FailureText(save.shown, error));
+  }
+  for (const std::string& folder : folders)
+    RememberFolder(folder);
+}
+
+// Takes a written save into the open batch; false when none is open here, and the save goes on
+// at once.
+bool Keep(PendingSave& save) {
+  Batch& batch = TheBatch();
+  std::lock_guard<std::mutex> guard(batch.lock);
+  if (!batch.openHere()) return false;
+  // A later save of a file replaces an earlier one, once it is written whole: a later save that
+  // fails leaves the earlier one in the batch, as it would leave the file.
+  auto earlier = std::find_if(batch.saves.begin(), batch.saves.end(),
+                              [&](const PendingSave& kept) { return kept.place == save.place; });
+  if (earlier != batch.saves.end()) {
+    RemoveTemporary(*earlier);
+    batch.bytes -= earlier->size;
+    batch.saves.erase(earlier);
+  }
+  batch.bytes += save.size;
+  batch.saves.push_back(std::move(save));
+  batch.kept = batch.saves.size();
+  if (batch.saves.size() >= kMaxPendingFiles || batch.bytes >= kMaxPendingBytes) batch.commitKept();
+  return true;
 }
 
 // existing is what the path names now, if anything.
@@ -234,6 +459,17 @@ void ReplaceRegularFile(const std::string& shown, const std::string& path,
     }
   }
   int error = WriteAll(file.get(), bytes);
+  if (error == 0 && TheBatch().active) {
+    if (std::optional<Place> place = PlaceOf(path)) {
+      PendingSave save{shown,           path, folderName,  temporary, std::move(*place),
+                       std::move(file), mode, bytes.size()};
+      if (Keep(save)) {
+        RememberFolder(folderName);
+        return;
+      }
+      file = std::move(save.file);
+    }
+  }
   // The mode comes last, so a leftover stays readable to the save that removes it.
   if (error == 0 && fchmod(file.get(), mode) != 0) error = errno;
   if (error == 0 && fsync(file.get()) != 0) error = errno;
@@ -284,6 +520,67 @@ void WriteFileReplacing(const std::string& path, const RepeatedBytes& bytes,
     if (stat(target.c_str(), &*existing) != 0) existing.reset();
   }
   ReplaceRegularFile(path, target, existing, bytes, opened);
+}
+
+bool BeginFileBatch() {
+  Batch& batch = TheBatch();
+  std::lock_guard<std::mutex> guard(batch.lock);
+  if (batch.openHere()) return false;
+  // What a forked child inherited is its parent's to commit: only its descriptors go.
+  batch.saves.clear();
+  batch.bytes = 0;
+  batch.kept = 0;
+  batch.failures.clear();
+  batch.owner = getpid();
+  batch.active = true;
+  return true;
+}
+
+bool FileBatchOpen() {
+  Batch& batch = TheBatch();
+  std::lock_guard<std::mutex> guard(batch.lock);
+  return batch.openHere();
+}
+
+void CommitFileBatch() {
+  Batch& batch = TheBatch();
+  std::vector<std::string> failures;
+  {
+    std::lock_guard<std::mutex> guard(batch.lock);
+    if (!batch.openHere()) return;
+    batch.commitKept();
+    batch.active = false;
+    failures = std::exchange(batch.failures, {});
+  }
+  if (failures.empty()) return;
+  std::string text = failures.front();
+  for (size_t i = 1; i < failures.size(); ++i)
+    text += "; " + failures[i];
+  throw Failure(text);
+}
+
+void CommitFileBatchIfPending(const std::string& path) {
+  Batch& batch = TheBatch();
+  if (batch.kept.load(std::memory_order_relaxed) == 0) return;
+  std::string target = path;
+  std::optional<struct stat> existing;
+  std::optional<Place> place;
+  if (FollowLinks(target, existing) == 0) place = PlaceOf(target);
+  std::lock_guard<std::mutex> guard(batch.lock);
+  if (!batch.openHere()) return;
+  // A path that cannot be placed might name any of them.
+  if (!place || std::any_of(batch.saves.begin(), batch.saves.end(),
+                            [&](const PendingSave& save) { return save.place == *place; }))
+    batch.commitKept();
+}
+
+ScopedFileBatch::~ScopedFileBatch() {
+  if (!owner_) return;
+  try {
+    CommitFileBatch();
+  } catch (...) {
+    // Dropped, as the class says: commit() is the way to hear of it.
+  }
 }
 
 }  // namespace corvantile

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "core/FileWrite.h"
 #include "core/SystemError.h"
 
 namespace corvantile {
@@ -184,6 +185,8 @@ SigpipeGuard::~SigpipeGuard() {
 }
 
 int Appending::open(const std::string& path, int flags) {
+  // What is appended goes after what a batch saved there, not after the file it replaces.
+  CommitFileBatchIfPending(path);
   struct stat existing {};
   made = stat(path.c_str(), &existing) != 0;
   if (int error = OpenForWriting(file, path, flags | O_CREAT); error != 0) return error;

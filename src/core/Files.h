@@ -142,7 +142,8 @@ class SigpipeGuard {
 };
 
 // A file appended to: opened (made when it is not there) and where it ended, so that an append
-// that fails midway can be taken back and leave what was there before as it was.
+// that fails midway can be taken back and leave what was there before as it was. A save of the
+// file that a file batch keeps is committed first, so the append follows it.
 struct Appending {
   FileDescriptor file;
   bool made = false;

@@ -11,6 +11,7 @@
 #include "adapters/OutputSinks.h"
 #include "adapters/Spooler.h"
 #include "core/Codec.h"
+#include "core/FileWrite.h"
 #include "support/FifoReader.h"
 #include "support/NetworkPrinter.h"
 #include "support/Process.h"
@@ -74,6 +75,21 @@ TEST(SystemSinks, EachDestinationTakesTheJobAndAnnouncesItBeforeWriting) {
     EXPECT_EQ(sent.contentAtAnnounce, c.atAnnounce) << c.part;
   }
   unsetenv("QUENDRIK_PORT_LPT7");
+}
+
+// In a file batch a rewritten script file waits for the commit, and a job appended to the same
+// file commits it first: the appended job follows the new script, not the old one.
+TEST(SystemSinks, AppendFollowsARewriteAFileBatchKeeps) {
+  testing::TempDir dir;
+  const std::string script = dir.write("job.prn", "old script");
+  SystemSinks sinks;
+  ScopedFileBatch batch;
+  EXPECT_TRUE(Send(sinks, Destination::FileRewrite, script, "first job|").ok);
+  EXPECT_EQ(testing::ReadFile(script), "old script");
+  EXPECT_TRUE(Send(sinks, Destination::FileAppend, script, "second job").ok);
+  EXPECT_EQ(testing::ReadFile(script), "first job|second job");
+  batch.commit();
+  EXPECT_EQ(testing::ReadFile(script), "first job|second job");
 }
 
 // A destination that cannot be opened is reported in the printer's words and never announced,

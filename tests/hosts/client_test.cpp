@@ -1,6 +1,9 @@
 // The client helper of C++ hosts (corvantile/Client.h) against the built library.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <limits>
 #include <optional>
 
@@ -165,6 +168,31 @@ TEST_F(ClientObjectTest, FailedCallsRaiseTheAutomationError) {
       EXPECT_EQ(std::string(e.what()), std::string(c.member) + ": " + e.description());
     }
   }
+}
+
+// A file batch through the helper: labels saved in it reach their files at the commit, and a
+// commit that cannot rename one says which; without a batch a commit has nothing to do.
+TEST_F(ClientObjectTest, FileBatchesSaveAtTheCommitAndNameWhatFailed) {
+  const host::ServerLibrary& library = label_.library();
+  ASSERT_TRUE(library.FileBatchesSupported());
+  testing::TempDir dir;
+  const std::string saved = dir.write("label.pcx", "old");
+  std::filesystem::create_directory(dir.file("gone"));
+  const std::string lost = dir.file("gone/label.pcx");
+  label_.Call("BeginLabel", {30, 20});
+  ASSERT_TRUE(library.BeginFileBatch());
+  EXPECT_TRUE(library.BeginFileBatch()) << "one already open stays open";
+  label_.Call("SaveLabelToFile", {saved});
+  label_.Call("SaveLabelToFile", {lost});
+  EXPECT_EQ(testing::ReadFile(saved), "old");
+  std::filesystem::remove_all(dir.file("gone"));
+  std::string error;
+  EXPECT_FALSE(library.CommitFileBatch(error));
+  EXPECT_EQ(error, "cannot write " + lost + ": " + std::strerror(ENOENT));
+  const std::string pcx = testing::ReadFile(saved);
+  EXPECT_TRUE(pcx.size() > 128 && pcx[0] == 0x0A) << "no PCX file: " << pcx.substr(0, 16);
+  EXPECT_TRUE(library.CommitFileBatch(error));
+  EXPECT_EQ(error, "");
 }
 
 TEST_F(ServerTest, ClientCreatesObjectsByTheRegisteredProgId) {

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "core/Failure.h"
+#include "core/FileWrite.h"
 #include "core/formats/Fit.h"
 #include "core/formats/Gdi.h"
 #include "core/formats/LittleEndian.h"
@@ -293,6 +294,8 @@ MonoBitmap ReduceRead(const QImage& image) {
 }  // namespace
 
 MonoBitmap LoadBitmapFile(const std::string& path) {
+  // A picture a batch saved there is the one to draw.
+  CommitFileBatchIfPending(path);
   RequireRegularFile(path);
   const BitmapLayout layout = ReadLayout(path);
   std::unique_ptr<QIODevice> device;

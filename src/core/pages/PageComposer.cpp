@@ -114,6 +114,7 @@ void PageComposer::LoadFromFile(std::u16string_view fileName) {
 
 void PageComposer::LoadDocument(const std::string& path) {
   const UpdateBracket bracket(document_);
+  CommitFileBatchIfPending(path);  // a document a batch saved there is the one to load
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw Failure("cannot open " + path);
   auto size = static_cast<uint64_t>(in.tellg());
