@@ -68,7 +68,7 @@ def stub(idl):
     # Not derived from CDispatch, whose attributes are any: a misspelt member is an error here
     # (at run time names also match in another case).
     lines = [_HEAD, "",
-             "# A LabelImage object: the members of ILabelImage and ILabelImage2.",
+             "# A LabelImage object: the members of ILabelImage, ILabelImage2 and ILabelImage3.",
              "class _LabelImage:",
              "    def __enter__(self) -> _LabelImage: ...",
              "    def __exit__(self, kind: type[BaseException] | None, value: BaseException | None,",

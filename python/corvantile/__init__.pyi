@@ -38,7 +38,7 @@ class CDispatch:
 def ServiceWindows(wait: bool = ...) -> None: ...
 
 
-# A LabelImage object: the members of ILabelImage and ILabelImage2.
+# A LabelImage object: the members of ILabelImage, ILabelImage2 and ILabelImage3.
 class _LabelImage:
     def __enter__(self) -> _LabelImage: ...
     def __exit__(self, kind: type[BaseException] | None, value: BaseException | None,
@@ -126,6 +126,7 @@ class _LabelImage:
     def Draw2DBarcode(self, Left: int, Top: int, Right: int, Bottom: int, Rotation: int, Symbology: int, Value: str, Options: str) -> None: ...
     @property
     def LastBarcodeError(self) -> str: ...
+    def SaveLabelAs(self, FileName: str, Format: str) -> None: ...
 
 @overload
 def Dispatch(progid: Literal["Corvantile.LabelImage", "{E92B59C3-1C08-4D3C-95D1-E390E99ECDDA}"],

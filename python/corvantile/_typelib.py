@@ -16,8 +16,9 @@ _PARAM = re.compile(r"\[([^\[\]]*)\]\s*(\w+)\s*(\*?)\s*(\w*)")
 
 
 def members(idl):
-    """Every member of every interface the text describes (ILabelImage and ILabelImage2, which
-    derives from it and adds members; the object's IDispatch answers for both), in order."""
+    """Every member of every interface the text describes (ILabelImage, ILabelImage2 and
+    ILabelImage3, each deriving from the one before and adding members; the object's IDispatch
+    answers for all), in order."""
     found = []
     text = (idl or b"").decode("utf-8", "replace") if isinstance(idl, bytes) else idl or ""
     for interface, body in _INTERFACE.findall(text):

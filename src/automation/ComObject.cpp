@@ -5,6 +5,7 @@
 #include "automation/Dispatch.h"
 #include "automation/ErrorInfo.h"
 #include "automation/Server.h"
+#include "automation/TypeLibrary.h"
 #include "core/Codec.h"
 #include "windows/Ui.h"
 
@@ -39,10 +40,10 @@ LabelImageObject::~LabelImageObject() {
 
 HRESULT LabelImageObject::QueryInterface(REFIID riid, void** object) {
   if (object == nullptr) return E_POINTER;
-  // One pointer for all of them: ILabelImage2's function table begins with ILabelImage's.
-  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_ILabelImage ||
-      riid == IID_ILabelImage2) {
-    *object = static_cast<ILabelImage2*>(this);
+  // One pointer for all of them: each interface's function table begins with that of the one it
+  // derives from.
+  if (riid == IID_IUnknown || riid == IID_IDispatch || IsLabelImageInterface(riid)) {
+    *object = static_cast<ILabelImage3*>(this);
   } else if (riid == IID_ISupportErrorInfo) {
     *object = static_cast<ISupportErrorInfo*>(this);
   } else {
@@ -71,7 +72,7 @@ ULONG LabelImageObject::Release() {
 }
 
 HRESULT LabelImageObject::InterfaceSupportsErrorInfo(REFIID riid) {
-  return riid == IID_ILabelImage || riid == IID_ILabelImage2 ? S_OK : S_FALSE;
+  return IsLabelImageInterface(riid) ? S_OK : S_FALSE;
 }
 
 HRESULT LabelImageObject::GetTypeInfoCount(uint32_t* count) {

@@ -1,4 +1,5 @@
-// The COM object a host receives: it implements ILabelImage2, and with it ILabelImage, over a
+// The COM object a host receives: it implements ILabelImage3, and with it the interfaces it
+// derives from (ILabelImage2, ILabelImage), over a
 // TLabelImage, counts its references and answers late-bound calls through the member table.
 #pragma once
 
@@ -15,7 +16,7 @@
 
 namespace corvantile {
 
-class LabelImageObject final : public ILabelImage2, public ISupportErrorInfo {
+class LabelImageObject final : public ILabelImage3, public ISupportErrorInfo {
  public:
   // Creates an object and hands out the interface asked for (the caller owns one reference).
   static HRESULT Create(REFIID riid, void** object);
@@ -33,7 +34,7 @@ class LabelImageObject final : public ILabelImage2, public ISupportErrorInfo {
   HRESULT Invoke(DISPID member, REFIID riid, LCID lcid, uint16_t flags, DISPPARAMS* params,
                  VARIANT* result, EXCEPINFO* exception, uint32_t* argumentError) override;
 
-  // ILabelImage and ILabelImage2, written from the member table by corvantile_make_interface:
+  // The interfaces' functions, written from the member table by corvantile_make_interface:
   // each function goes to the label object's function of the same name.
 #include "automation/ComObjectMembers.inc"
 

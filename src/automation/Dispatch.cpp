@@ -34,15 +34,15 @@ VARIANT In<VARIANT>(const VARIANT& v) {
 }
 
 // Every function of both interfaces is reached through the derived one.
-using Invoker = HRESULT (*)(ILabelImage2&, Variant* args, VARIANT* result);
+using Invoker = HRESULT (*)(ILabelImage3&, Variant* args, VARIANT* result);
 
 template <auto Fn>
 struct Thunk;
 
 template <class C, class... A, HRESULT (C::*Fn)(A...)>
 struct Thunk<Fn> {
-  static_assert(std::is_base_of_v<C, ILabelImage2>);
-  static HRESULT Invoke(ILabelImage2& object, Variant* args, VARIANT* result) {
+  static_assert(std::is_base_of_v<C, ILabelImage3>);
+  static HRESULT Invoke(ILabelImage3& object, Variant* args, VARIANT* result) {
     return Call(object, args, result, std::index_sequence_for<A...>{});
   }
 
@@ -198,7 +198,7 @@ HRESULT IdsOfNames(OLECHAR** names, uint32_t count, DISPID* dispids) {
   return hr;
 }
 
-HRESULT InvokeMember(ILabelImage2& object, DISPID member, uint16_t flags, DISPPARAMS* params,
+HRESULT InvokeMember(ILabelImage3& object, DISPID member, uint16_t flags, DISPPARAMS* params,
                      VARIANT* result, EXCEPINFO* exception, uint32_t* argumentError) {
   if (params == nullptr) return E_INVALIDARG;
   auto index = FindMember(member, flags);

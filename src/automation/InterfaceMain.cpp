@@ -1,12 +1,12 @@
-// Writes the C++ side of ILabelImage and ILabelImage2 from the member table, one function for each
-// row in its order:
+// Writes the C++ side of the interfaces (ILabelImage, ILabelImage2, ILabelImage3) from the member
+// table, one function for each row in its order:
 //   corvantile_make_interface TEMPLATE HEADER FOLDER
 // HEADER is the public <corvantile/LabelImage.h>: TEMPLATE with each interface's marker line
 // replaced by the functions of that interface's rows. FOLDER receives what the library compiles
 // in:
 //   ComObjectMembers.inc   LabelImageObject's overrides, each forwarding to the label object
 //   LabelImageMembers.inc  TLabelImage's declarations of the operations
-//   InterfaceFunctions.h   the functions of both interfaces as one list, which dispatch walks
+//   InterfaceFunctions.h   the functions of all interfaces as one list, which dispatch walks
 // A program rather than X-macros, because the public header has to stay plain C++17 for hosts
 // to read, without the table (C++20, internal) behind it.
 #include <cerrno>
@@ -30,7 +30,6 @@ std::string Marker(Interface owner) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return "@" + name + "_FUNCTIONS@";
 }
-constexpr Interface kInterfaces[] = {Interface::ILabelImage, Interface::ILabelImage2};
 constexpr std::string_view kMadeBy =
     "// Made by corvantile_make_interface from the member table; do not edit.\n";
 constexpr std::string_view kMadeFromTemplate =
@@ -157,8 +156,8 @@ std::string LabelImageMembers() {
 std::string InterfaceFunctions() {
   std::string out(kMadeBy);
   out +=
-      R"(// The functions of ILabelImage and ILabelImage2 in interface order, entry n standing for row n
-// of the member table.
+      R"(// The functions of the interfaces in interface order, entry n standing for row n of the member
+// table.
 #pragma once
 
 #include <tuple>

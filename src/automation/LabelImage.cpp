@@ -157,6 +157,11 @@ HRESULT TLabelImage::SaveLabelToFile(std::u16string_view FileName) {
              [&] { session_.SaveLabelToFile(FileName); });
 }
 
+HRESULT TLabelImage::SaveLabelAs(std::u16string_view FileName, std::u16string_view Format) {
+  return Run(session_.Errors(), ClearsFirst("SaveLabelAs"),
+             [&] { session_.SaveLabelAs(FileName, Format); });
+}
+
 HRESULT TLabelImage::DrawRectangle(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
                                    int32_t LineSize) {
   return Run(session_.Errors(), ClearsFirst("DrawRectangle"), [&] {

@@ -1,6 +1,6 @@
 // The label object behind the automation class LabelImage: the COM face of a label session. It
 // makes the session with the system's sinks, message boxes, printer list and page printer, and
-// offers every operation of ILabelImage and ILabelImage2 as a method with the interface's
+// offers every operation of the interfaces as a method with the interface's
 // argument types, which it converts for the session.
 //
 // Every method returns S_OK, also when it recorded an anticipated failure in the error state

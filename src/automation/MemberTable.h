@@ -1,9 +1,9 @@
-// The members of ILabelImage and ILabelImage2 in interface order: the one place a member is
-// written. Its row gives the interface it belongs to, the DISPID, name, kind, parameters and
-// clearing rule; the function it calls is the label object's function of the same name (get_ or
-// put_ in front for a property, see FunctionName). ILabelImage2 derives from ILabelImage, so its
-// rows follow ILabelImage's and its function table continues ILabelImage's.
-// corvantile_make_interface (InterfaceMain.cpp) makes both interfaces' declarations in the
+// The members of ILabelImage, ILabelImage2 and ILabelImage3 in interface order: the one place a
+// member is written. Its row gives the interface it belongs to, the DISPID, name, kind,
+// parameters and clearing rule; the function it calls is the label object's function of the same
+// name (get_ or put_ in front for a property, see FunctionName). Each later interface derives from
+// the one before, so its rows follow that one's and its function table continues that one's.
+// corvantile_make_interface (InterfaceMain.cpp) makes the interfaces' declarations in the
 // public header, the COM object's forwarders, the label object's declarations and the function
 // list of dispatch from the rows; the operation frame takes its clearing rule from them, and the
 // type library description and the interface reference for users are made from them. Each row
@@ -25,19 +25,32 @@
 namespace corvantile {
 
 enum class MemberKind : uint8_t { Method, PropertyGet, PropertyPut };
-// The interfaces of the class, oldest first: ILabelImage as it was published, and ILabelImage2,
-// which derives from it and carries the members added since. The class's default interface is
-// the newest.
-enum class Interface : uint8_t { ILabelImage, ILabelImage2 };
+// The interfaces of the class, oldest first: ILabelImage as it was published, ILabelImage2 with
+// the two-dimensional symbols, and ILabelImage3 with the saving of further file forms. Each
+// derives from the one before and carries the members added since. The class's default
+// interface is the newest. A published interface never changes: new members go to a new one.
+enum class Interface : uint8_t { ILabelImage, ILabelImage2, ILabelImage3 };
+inline constexpr Interface kInterfaces[] = {Interface::ILabelImage, Interface::ILabelImage2,
+                                            Interface::ILabelImage3};
+inline constexpr Interface kDefaultInterface = Interface::ILabelImage3;
 
 constexpr std::string_view InterfaceName(Interface i) {
-  return i == Interface::ILabelImage ? "ILabelImage" : "ILabelImage2";
+  switch (i) {
+    case Interface::ILabelImage:
+      return "ILabelImage";
+    case Interface::ILabelImage2:
+      return "ILabelImage2";
+    case Interface::ILabelImage3:
+      return "ILabelImage3";
+  }
+  return "?";
 }
-// The interface an interface derives from.
+// The interface an interface derives from: the one before it, IDispatch for the first.
 constexpr std::string_view BaseName(Interface i) {
-  return i == Interface::ILabelImage ? "IDispatch" : "ILabelImage";
+  return i == Interface::ILabelImage
+             ? "IDispatch"
+             : InterfaceName(static_cast<Interface>(static_cast<uint8_t>(i) - 1));
 }
-inline constexpr Interface kDefaultInterface = Interface::ILabelImage2;
 
 enum class ParamType : uint8_t { Long, String, Variant };
 
@@ -174,6 +187,8 @@ inline constexpr std::array<P, 8> kDraw2DBarcode{
      {"Value", S, "text, or GS1 element strings in brackets"},
      {"Options", S, "key=value pairs separated by ;"}}};
 inline constexpr std::array<P, 1> kFileName{{{"FileName", S, kFile}}};
+inline constexpr std::array<P, 2> kSaveAs{
+    {{"FileName", S, kFile}, {"Format", S, "PNG, SVG, PDF, BMP, PCX, WMF or EMF"}}};
 inline constexpr std::array<P, 3> kPrint{{{"CopyCount", L, "number of copies"},
                                           {"DestinationType", V, kKeyword},
                                           {"Destination", V, kWhere}}};
@@ -312,6 +327,12 @@ inline constexpr std::array<R, 2> kSaveLabel{
      {messages::kSaveFailed, kMessage,
       "the file cannot be written (no such folder, no permission, disk full, a FIFO whose "
       "reader takes nothing for 30 s)"}}};
+inline constexpr std::array<R, 3> kSaveLabelAs{
+    {kSaveLabel[0],
+     {messages::kSaveFailed,
+      "\"unknown format (PNG, SVG, PDF, BMP, PCX, WMF or EMF): \" and the Format given",
+      "Format names none of the forms; nothing is written"},
+     kSaveLabel[1]}};
 inline constexpr std::array<R, 1> kPreview{
     {{{},
       "the thermal printer's own description, as for EZPrintLabel",
@@ -392,12 +413,12 @@ inline constexpr std::string_view kPaperOffsetFails =
     "for -2147483648, whose magnitude does not fit (integer overflow); the stored value stays";
 }  // namespace detail
 
-inline constexpr std::array<Member, 58> kMembers = [] {
+inline constexpr std::array<Member, 59> kMembers = [] {
   using namespace detail;
   using namespace params;
   namespace r = records;
-  constexpr Interface I2 = Interface::ILabelImage2;
-  return std::array<Member, 58>{{
+  constexpr Interface I2 = Interface::ILabelImage2, I3 = Interface::ILabelImage3;
+  return std::array<Member, 59>{{
       M(1, "BeginLabel", true, kSize,
         {.summary = "Starts a new, white label of Width x Height mm and makes it the current "
                     "label; everything drawn before is discarded. The size is also kept as the "
@@ -716,6 +737,17 @@ inline constexpr std::array<Member, 58> kMembers = [] {
                              "reason for (an ABC Codabar value without its framing letters) "
                              "leaves it empty as well. No other member changes it.",
                   .value = "text, empty when the last symbol was drawn"})),
+      In(I3, M(211, "SaveLabelAs", true, kSaveAs,
+               {.summary = "Writes the label to FileName, exactly as named, in the form Format "
+                           "names (in any case): PNG the one-bit image of one pixel per dot, "
+                           "with its resolution of 8 dots per mm in the file, pixel for pixel "
+                           "the image the BMP form holds; SVG the picture as vectors of the "
+                           "label's size in mm, its text in its fonts and its images embedded; "
+                           "PDF one page of the label's size in mm, in vectors with its fonts "
+                           "embedded, to print at true size; BMP, PCX, WMF and EMF the forms "
+                           "SaveLabelToFile writes. An existing file is replaced only once the "
+                           "new one is complete.",
+                .records = r::kSaveLabelAs})),
   }};
 }();
 
@@ -777,7 +809,8 @@ consteval bool InterfacesFollowEachOther() {
   return kMembers.front().owner == Interface::ILabelImage &&
          kMembers.back().owner == kDefaultInterface;
 }
-static_assert(InterfacesFollowEachOther(), "the rows of ILabelImage2 must follow ILabelImage's");
+static_assert(InterfacesFollowEachOther(),
+              "the rows of each interface must follow those of the one it derives from");
 
 // The rows an interface declares itself, in its order.
 constexpr std::span<const Member> MembersOf(Interface owner) {

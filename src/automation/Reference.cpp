@@ -128,7 +128,7 @@ constexpr size_t kSynopsisWidth = 72;
 
 std::vector<std::string> SynopsisLines() {
   std::vector<std::string> lines = {"#include <corvantile/LabelImage.h>"};
-  for (Interface owner : {Interface::ILabelImage, Interface::ILabelImage2}) {
+  for (Interface owner : kInterfaces) {
     lines.push_back("");
     lines.push_back("interface " + std::string(InterfaceName(owner)) + " : " +
                     std::string(BaseName(owner)) + " {");
@@ -173,9 +173,11 @@ void Description(Document& doc) {
                      "(ProgID ") +
                 Lit(Utf16ToUtf8(kProgId)) +
                 Text(", type library " + std::string(kLibraryName) + " " + kLibraryVersion +
-                     ") and drives them through its default dual interface ILabelImage2, which "
-                     "derives from ILabelImage and adds the two-dimensional symbols (an object "
-                     "answers for both, so hosts written for ILabelImage work unchanged): "
+                     ") and drives them through its default dual interface ILabelImage3, which "
+                     "derives from ILabelImage2 and adds saving as PNG, SVG and PDF, as "
+                     "ILabelImage2 derives from ILabelImage and adds the two-dimensional symbols "
+                     "(an object answers for all three, so hosts written for an earlier one work "
+                     "unchanged): "
                      "early-bound through its function table, or late-bound by name through "
                      "GetIDsOfNames and Invoke, as the quendrik(1) script host and the Python "
                      "module corvantile do. Each object holds one label, the settings of one "
@@ -243,8 +245,11 @@ void Members(Document& doc) {
       Text("The " + std::to_string(kMembers.size()) + " members in interface order: the " +
            std::to_string(MembersOf(Interface::ILabelImage).size()) + " of ILabelImage, then the " +
            std::to_string(MembersOf(Interface::ILabelImage2).size()) +
-           " that ILabelImage2 adds. This is the order of ILabelImage2's function table after "
-           "the seven members of IDispatch, whose first part is ILabelImage's table. A property "
+           " that ILabelImage2 adds, then the " +
+           std::to_string(MembersOf(Interface::ILabelImage3).size()) +
+           " that ILabelImage3 adds. This is the order of ILabelImage3's function table after "
+           "the seven members of IDispatch, whose first parts are ILabelImage's and "
+           "ILabelImage2's tables. A property "
            "that can be read and written has a get and a put member with the same DISPID; the "
            "put's one parameter has no name. Every member returns an HRESULT; a property get "
            "returns its value through the out-parameter."));

@@ -28,9 +28,6 @@ QString ClassKey() {
 QString TypeLibKey() {
   return "TypeLib\\" + Text(LIBID_Corvantile);
 }
-// Both dual interfaces, under the names the type library gives them.
-const std::pair<const IID*, Interface> kInterfaceKeys[] = {
-    {&IID_ILabelImage, Interface::ILabelImage}, {&IID_ILabelImage2, Interface::ILabelImage2}};
 QString InterfaceKey(const IID& iid) {
   return "Interface\\" + Text(iid);
 }
@@ -67,13 +64,14 @@ HRESULT RegisterServer() {
   root.setDefault(TypeLibKey() + "\\" + version + "\\0\\linux64", path);
   root.setDefault(TypeLibKey() + "\\" + version + "\\FLAGS", "0");
   root.setDefault(TypeLibKey() + "\\" + version + "\\HELPDIR", QFileInfo(path).absolutePath());
-  for (const auto& [iid, owner] : kInterfaceKeys) {
-    const std::string_view name = InterfaceName(owner);
-    root.setDefault(InterfaceKey(*iid),
-                    QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-    root.setDefault(InterfaceKey(*iid) + "\\ProxyStubClsid32", Text(kAutomationProxyStub));
-    root.setDefault(InterfaceKey(*iid) + "\\TypeLib", Text(LIBID_Corvantile));
-    root.setValue(InterfaceKey(*iid) + "\\TypeLib", "Version", version);
+  // Every dual interface, under the name the type library gives it.
+  for (const InterfaceEntry& entry : kInterfaceEntries) {
+    const std::string_view name = InterfaceName(entry.id);
+    const QString key = InterfaceKey(entry.iid);
+    root.setDefault(key, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    root.setDefault(key + "\\ProxyStubClsid32", Text(kAutomationProxyStub));
+    root.setDefault(key + "\\TypeLib", Text(LIBID_Corvantile));
+    root.setValue(key + "\\TypeLib", "Version", version);
   }
 
   root.setDefault(ClassKey(), kClassHelp);
@@ -90,8 +88,8 @@ HRESULT UnregisterServer() {
   ClassesRoot root;
   root.removeKey(ClassKey());
   root.removeKey(ProgId());
-  for (const auto& key : kInterfaceKeys)
-    root.removeKey(InterfaceKey(*key.first));
+  for (const InterfaceEntry& entry : kInterfaceEntries)
+    root.removeKey(InterfaceKey(entry.iid));
   root.removeKey(TypeLibKey());
   return Committed(root);
 }

@@ -21,17 +21,6 @@ std::string DispidText(DISPID id) {
   return text;
 }
 
-struct InterfaceText {
-  Interface id;
-  const IID& iid;
-  const char* version;
-  const char* help;
-};
-constexpr InterfaceText kInterfaceTexts[] = {
-    {Interface::ILabelImage, IID_ILabelImage, kInterfaceVersion, kInterfaceHelp},
-    {Interface::ILabelImage2, IID_ILabelImage2, kInterface2Version, kInterface2Help},
-};
-
 void WriteMember(std::ostringstream& out, const Member& m) {
   out << "    [";
   if (m.kind == MemberKind::PropertyGet) out << "propget, ";
@@ -54,7 +43,7 @@ void WriteMember(std::ostringstream& out, const Member& m) {
 }
 
 // Each interface lists the members it declares; a derived one names its base.
-void WriteInterface(std::ostringstream& out, const InterfaceText& i) {
+void WriteInterface(std::ostringstream& out, const InterfaceEntry& i) {
   out << "  [\n    uuid(" << Uuid(i.iid) << "),\n    version(" << i.version
       << "),\n    helpstring(\"" << i.help
       << "\"),\n    dual,\n    oleautomation\n  ]\n  interface " << InterfaceName(i.id) << ": "
@@ -69,10 +58,10 @@ std::string Build() {
   out << "[\n  uuid(" << Uuid(LIBID_Corvantile) << "),\n  version(" << kLibraryVersion
       << "),\n  helpstring(\"" << kLibraryHelp << "\")\n]\nlibrary " << kLibraryName
       << "\n{\n  importlib(\"stdole2.tlb\");\n\n";
-  for (const InterfaceText& i : kInterfaceTexts)
+  for (const InterfaceEntry& i : kInterfaceEntries)
     out << "  interface " << InterfaceName(i.id) << ";\n";
   out << "  coclass LabelImage;\n\n";
-  for (const InterfaceText& i : kInterfaceTexts)
+  for (const InterfaceEntry& i : kInterfaceEntries)
     WriteInterface(out, i);
   out << "  [\n    uuid(" << Uuid(CLSID_LabelImage) << "),\n    version(" << kLibraryVersion
       << "),\n    helpstring(\"" << kClassHelp

@@ -22,6 +22,9 @@ inline constexpr std::string_view kBarcodeFailed = "ошибка печати ш
 inline constexpr std::string_view kSaveNoName =
     "ошибка сохранения этикетки в файл, не задано имя файла";
 inline constexpr std::string_view kSaveFailed = "ошибка сохранения этикетки в файл : ";
+// Follows kSaveFailed when SaveLabelAs is given a form it does not know, then the form's name.
+inline constexpr std::string_view kUnknownSaveFormat =
+    "unknown format (PNG, SVG, PDF, BMP, PCX, WMF or EMF): ";
 // Thermal jobs and their destinations.
 inline constexpr std::string_view kBadDestinationType = "не верно задан параметр Тип_вывода";
 inline constexpr std::string_view kPortOpenFailed = "не удалось открыть порт ";

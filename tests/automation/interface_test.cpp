@@ -46,6 +46,7 @@ template <class C, class... A>
 struct DeclaredIn<HRESULT (C::*)(A...)> {
   static constexpr std::string_view kName = std::is_same_v<C, ILabelImage>    ? "ILabelImage"
                                             : std::is_same_v<C, ILabelImage2> ? "ILabelImage2"
+                                            : std::is_same_v<C, ILabelImage3> ? "ILabelImage3"
                                                                               : "?";
 };
 
@@ -56,21 +57,28 @@ std::vector<std::string_view> Declarations(std::index_sequence<I...>) {
 }
 
 // Each row's function is declared by the interface the row names: ILabelImage keeps exactly its
-// own rows, and ILabelImage2, derived from it, continues its function table with the others.
+// own rows, and each later interface, derived from the one before, continues its function table
+// with its own.
 TEST(Interface, EachInterfaceDeclaresItsOwnRows) {
+  static_assert(std::is_base_of_v<ILabelImage2, ILabelImage3>);
   static_assert(std::is_base_of_v<ILabelImage, ILabelImage2>);
   static_assert(std::is_base_of_v<IDispatch, ILabelImage>);
   const std::vector<std::string_view> declared =
       Declarations(std::make_index_sequence<kMembers.size()>{});
-  std::size_t first = 0;
+  std::size_t first = 0, second = 0;
   for (std::size_t n = 0; n < kMembers.size(); ++n) {
     EXPECT_EQ(declared[n], InterfaceName(kMembers[n].owner)) << kMembers[n].name;
     first += kMembers[n].owner == Interface::ILabelImage;
+    second += kMembers[n].owner == Interface::ILabelImage2;
   }
   EXPECT_EQ(first, MembersOf(Interface::ILabelImage).size());
-  EXPECT_EQ(kMembers.size() - first, MembersOf(Interface::ILabelImage2).size());
+  EXPECT_EQ(second, MembersOf(Interface::ILabelImage2).size());
+  EXPECT_EQ(kMembers.size() - first - second, MembersOf(Interface::ILabelImage3).size());
   EXPECT_EQ(EntryOf(&ILabelImage2::DrawPDF417), static_cast<std::ptrdiff_t>(7 + first));
   EXPECT_EQ(EntryOf(&ILabelImage2::get_LastBarcodeError),
+            static_cast<std::ptrdiff_t>(7 + first + second - 1));
+  EXPECT_EQ(EntryOf(&ILabelImage3::SaveLabelAs), static_cast<std::ptrdiff_t>(7 + first + second));
+  EXPECT_EQ(EntryOf(&ILabelImage3::SaveLabelAs),
             static_cast<std::ptrdiff_t>(7 + kMembers.size() - 1));
   // ILabelImage's last function still ends its table.
   EXPECT_EQ(EntryOf(&ILabelImage::put_LogFile), static_cast<std::ptrdiff_t>(7 + first - 1));

@@ -149,13 +149,15 @@ TEST(Reference, MarkdownDescribesEveryMemberFromItsRow) {
 
 // The synopsis declares each interface with its own members, and the index and every member's
 // section name the interface.
-TEST(Reference, SynopsisAndIndexShowBothInterfaces) {
+TEST(Reference, SynopsisAndIndexShowEveryInterface) {
   const std::string md = Unescaped(Markdown());
   const size_t first = md.find("\ninterface ILabelImage : IDispatch {\n");
   const size_t second = md.find("\ninterface ILabelImage2 : ILabelImage {\n");
+  const size_t third = md.find("\ninterface ILabelImage3 : ILabelImage2 {\n");
   ASSERT_NE(first, std::string::npos);
   ASSERT_NE(second, std::string::npos);
-  const size_t end = md.find("\n};\n", second);
+  ASSERT_NE(third, std::string::npos);
+  const size_t end = md.find("\n};\n", third);
   ASSERT_NE(end, std::string::npos);
   for (const Member& m : kMembers) {
     SCOPED_TRACE(m.name);
@@ -164,7 +166,8 @@ TEST(Reference, SynopsisAndIndexShowBothInterfaces) {
                                   std::string(m.name) + (get ? ";" : "("),
                               first);
     ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(at > second, m.owner == Interface::ILabelImage2);
+    EXPECT_EQ(at > second && at < third, m.owner == Interface::ILabelImage2);
+    EXPECT_EQ(at > third, m.owner == Interface::ILabelImage3);
     EXPECT_LT(at, end);
     const std::string section = SectionOf(md, "### " + Heading(m));
     EXPECT_NE(section.find("**Interface:** " + std::string(InterfaceName(m.owner)) + "\n"),

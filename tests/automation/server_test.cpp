@@ -4,6 +4,7 @@
 #include <QString>
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -58,7 +59,7 @@ TEST_F(ServerTest, RegistrationWritesTheClassAndProgIdKeys) {
   QString clsid = QString::fromStdString(GuidToString(CLSID_LabelImage));
   EXPECT_EQ(root.defaultValue(ClassKey()), "LabelImage Object");
   EXPECT_EQ(root.defaultValue(ClassKey() + "\\ProgID"), "Corvantile.LabelImage");
-  EXPECT_EQ(root.defaultValue(ClassKey() + "\\Version"), "1.7");  // the type library's
+  EXPECT_EQ(root.defaultValue(ClassKey() + "\\Version"), "1.8");  // the type library's
   EXPECT_EQ(root.defaultValue(ClassKey() + "\\TypeLib"),
             QString::fromStdString(GuidToString(LIBID_Corvantile)));
   auto server = root.defaultValue(ClassKey() + "\\InprocServer32");
@@ -69,14 +70,15 @@ TEST_F(ServerTest, RegistrationWritesTheClassAndProgIdKeys) {
   EXPECT_EQ(root.defaultValue("Corvantile.LabelImage"), "LabelImage Object");
   EXPECT_EQ(root.defaultValue("Corvantile.LabelImage\\Clsid"), clsid);
   const QString typeLib = "TypeLib\\" + QString::fromStdString(GuidToString(LIBID_Corvantile));
-  EXPECT_EQ(root.defaultValue(typeLib + "\\1.7"), "Quendrik");
-  EXPECT_FALSE(root.exists(typeLib + "\\1.6"));
+  EXPECT_EQ(root.defaultValue(typeLib + "\\1.8"), "Quendrik");
+  EXPECT_FALSE(root.exists(typeLib + "\\1.7"));
 }
 
-TEST_F(ServerTest, RegistrationWritesBothInterfaces) {
+TEST_F(ServerTest, RegistrationWritesEveryInterface) {
   ASSERT_EQ(Server().Register(), S_OK);
   const std::pair<IID, const char*> interfaces[] = {{IID_ILabelImage, "ILabelImage"},
-                                                    {IID_ILabelImage2, "ILabelImage2"}};
+                                                    {IID_ILabelImage2, "ILabelImage2"},
+                                                    {IID_ILabelImage3, "ILabelImage3"}};
   for (const auto& [iid, name] : interfaces) {
     SCOPED_TRACE(name);
     const QString key = InterfaceKey(iid);
@@ -86,7 +88,7 @@ TEST_F(ServerTest, RegistrationWritesBothInterfaces) {
               "{00020424-0000-0000-C000-000000000046}");
     EXPECT_EQ(root.defaultValue(key + "\\TypeLib"),
               QString::fromStdString(GuidToString(LIBID_Corvantile)));
-    EXPECT_EQ(root.value(key + "\\TypeLib", "Version"), "1.7");
+    EXPECT_EQ(root.value(key + "\\TypeLib", "Version"), "1.8");
   }
   ASSERT_EQ(Server().Unregister(), S_OK);
   ClassesRoot root;
@@ -229,18 +231,28 @@ const Expected kInterface2[] = {
     {209, "Draw2DBarcode", M},
     {210, "LastBarcodeError", G},
 };
+// ILabelImage3 adds this after them.
+const Expected kInterface3[] = {
+    {211, "SaveLabelAs", M},
+};
 
 TEST_F(ServerTest, MemberTableIsTheInterface) {
-  ASSERT_EQ(std::size(kInterface) + std::size(kInterface2), kMembers.size());
+  std::vector<std::pair<Expected, Interface>> all;
+  for (const Expected& e : kInterface)
+    all.emplace_back(e, Interface::ILabelImage);
+  for (const Expected& e : kInterface2)
+    all.emplace_back(e, Interface::ILabelImage2);
+  for (const Expected& e : kInterface3)
+    all.emplace_back(e, Interface::ILabelImage3);
+  ASSERT_EQ(all.size(), kMembers.size());
   auto object = NewObject();
   LateBound late(ole(), *object.get());
   for (size_t i = 0; i < kMembers.size(); ++i) {
-    const bool second = i >= std::size(kInterface);
-    const Expected& expected = second ? kInterface2[i - std::size(kInterface)] : kInterface[i];
+    const auto& [expected, owner] = all[i];
     EXPECT_EQ(kMembers[i].dispid, expected.id) << i;
     EXPECT_EQ(kMembers[i].name, expected.name) << i;
     EXPECT_EQ(kMembers[i].kind, expected.kind) << i;
-    EXPECT_EQ(kMembers[i].owner, second ? Interface::ILabelImage2 : Interface::ILabelImage) << i;
+    EXPECT_EQ(kMembers[i].owner, owner) << i;
     EXPECT_EQ(late.Id(Utf8ToUtf16(expected.name)), expected.id) << expected.name;
   }
 }
@@ -289,13 +301,14 @@ TEST_F(ServerTest, FunctionTableFollowsTheInterfaceOrder) {
 
 // A host asking the class factory for any of the object's interfaces gets one object, whose
 // every interface answers for the others with the same pointer.
-TEST_F(ServerTest, BothInterfacesAreAnsweredByOneObject) {
+TEST_F(ServerTest, EveryInterfaceIsAnsweredByOneObject) {
   ComPtr<IClassFactory> factory;
   ASSERT_EQ(Server().ClassObject(CLSID_LabelImage, factory), S_OK);
   const std::pair<const IID*, const char*> iids[] = {{&IID_IUnknown, "IUnknown"},
                                                      {&IID_IDispatch, "IDispatch"},
                                                      {&IID_ILabelImage, "ILabelImage"},
-                                                     {&IID_ILabelImage2, "ILabelImage2"}};
+                                                     {&IID_ILabelImage2, "ILabelImage2"},
+                                                     {&IID_ILabelImage3, "ILabelImage3"}};
   for (const auto& [created, createdName] : iids) {
     SCOPED_TRACE(createdName);
     ComPtr<IUnknown> object;
@@ -310,6 +323,7 @@ TEST_F(ServerTest, BothInterfacesAreAnsweredByOneObject) {
     ASSERT_EQ(object->QueryInterface(IID_ISupportErrorInfo, support.putVoid()), S_OK);
     EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_ILabelImage), S_OK);
     EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_ILabelImage2), S_OK);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_ILabelImage3), S_OK);
     EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
     ComPtr<IUnknown> identity;
     ASSERT_EQ(support->QueryInterface(IID_IUnknown, identity.putVoid()), S_OK);
@@ -380,6 +394,49 @@ TEST_F(ServerTest, NewMembersThroughTheFunctionTableOfILabelImage2) {
   EXPECT_EQ(p->get_LastBarcodeError(nullptr), E_POINTER);
   ole().SysFreeString(value);
   ole().SysFreeString(options);
+}
+
+// ILabelImage3 continues ILabelImage2's table: SaveLabelAs is entry 7 + 58 for a host compiled
+// against the public header, and writes the form named under exactly the name given.
+TEST_F(ServerTest, SaveLabelAsThroughTheFunctionTableOfILabelImage3) {
+  ComPtr<IClassFactory> factory;
+  ASSERT_EQ(Server().ClassObject(CLSID_LabelImage, factory), S_OK);
+  ComPtr<ILabelImage3> label;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_ILabelImage3, label.putVoid()), S_OK);
+  ILabelImage3* p = label.get();
+  const size_t entry =
+      MembersOf(Interface::ILabelImage).size() + MembersOf(Interface::ILabelImage2).size();
+  ASSERT_EQ(entry, 58u);
+  using SaveAs = HRESULT (*)(ILabelImage3*, BSTR, BSTR);
+  using GetLong = HRESULT (*)(ILabelImage3*, int32_t*);
+  auto bstr = [&](const std::u16string& s) {
+    return ole().SysAllocStringLen(s.data(), static_cast<uint32_t>(s.size()));
+  };
+  testing::TempDir dir;
+  const std::string name = dir.file("label.dat");  // any name: the form is the one asked for
+  struct Case {
+    std::u16string format;
+    std::string head;  // the file's first bytes, empty when nothing is written
+  };
+  const Case cases[] = {
+      {u"PNG", "\x89PNG\r\n\x1a\n"}, {u"pdf", "%PDF-"}, {u"Svg", "<?xml"}, {u"BMP", "BM"},
+      {u"WMF", "\xD7\xCD\xC6\x9A"},  {u"TIFF", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.format));
+    std::filesystem::remove(name);
+    BSTR file = bstr(Utf8ToUtf16(name)), format = bstr(c.format);
+    ASSERT_EQ(Entry<SaveAs>(p, entry)(p, file, format), S_OK);
+    ole().SysFreeString(file);
+    ole().SysFreeString(format);
+    int32_t type = -1;
+    ASSERT_EQ(Entry<GetLong>(p, 48)(p, &type), S_OK);  // ErrorType
+    EXPECT_EQ(type, c.head.empty() ? 1 : 0);
+    if (c.head.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(name));
+      continue;
+    }
+    EXPECT_EQ(testing::ReadFile(name).substr(0, c.head.size()), c.head);
+  }
 }
 
 // IDispatch on the object serves the members of both interfaces, by name and by DISPID.
@@ -650,10 +707,10 @@ TEST_F(ServerTest, VersionAndTypeLibraryText) {
   }
   std::string idl = Server().TypeLibraryText();
   for (const char* expected :
-       {"library Corvantile", "helpstring(\"Quendrik\")", "version(1.7)", "version(1.6)",
-        "helpstring(\"Dispatch interface for LabelImage Object\")", "dual", "oleautomation",
-        "interface ILabelImage: IDispatch", "helpstring(\"LabelImage Object\")", "appobject",
-        "predeclid", "[default] interface ILabelImage2;",
+       {"library Corvantile", "helpstring(\"Quendrik\")", "version(1.8)", "version(1.7)",
+        "version(1.6)", "helpstring(\"Dispatch interface for LabelImage Object\")", "dual",
+        "oleautomation", "interface ILabelImage: IDispatch", "helpstring(\"LabelImage Object\")",
+        "appobject", "predeclid", "[default] interface ILabelImage3;",
         "uuid(E92B59C3-1C08-4D3C-95D1-E390E99ECDDA)",
         "[id(0x00000001)]\n    HRESULT _stdcall BeginLabel([in] long Width, [in] long Height);",
         "[propget, id(0x00000009)]\n    HRESULT _stdcall Width([out, retval] long* Value);",
@@ -685,12 +742,13 @@ std::string BlockFrom(const std::string& idl, const std::string& first) {
   return end == std::string::npos ? std::string() : idl.substr(at, end + 6 - at);
 }
 
-TEST_F(ServerTest, TypeLibraryListsBothInterfaces) {
+TEST_F(ServerTest, TypeLibraryListsEveryInterface) {
   const std::string idl = Server().TypeLibraryText();
-  EXPECT_EQ(idl.rfind("[\n  uuid(61B6FF87-EB69-4690-B17F-0B5D8772BD2D),\n  version(1.7),\n"
+  EXPECT_EQ(idl.rfind("[\n  uuid(61B6FF87-EB69-4690-B17F-0B5D8772BD2D),\n  version(1.8),\n"
                       "  helpstring(\"Quendrik\")\n]\nlibrary Corvantile\n{\n"
                       "  importlib(\"stdole2.tlb\");\n\n  interface ILabelImage;\n"
-                      "  interface ILabelImage2;\n  coclass LabelImage;\n\n  [\n",
+                      "  interface ILabelImage2;\n  interface ILabelImage3;\n"
+                      "  coclass LabelImage;\n\n  [\n",
                       0),
             0u)
       << idl.substr(0, 300);
@@ -740,15 +798,33 @@ TEST_F(ServerTest, TypeLibraryListsBothInterfaces) {
             "  };\n");
   EXPECT_LT(idl.find(first), idl.find(second));
 
-  // The class, of the library's version, has ILabelImage2 as its default interface.
+  // ILabelImage3, of the library's version, follows with its own member.
+  const std::string third = BlockFrom(idl, "  [\n    uuid(0EACB4B5-85ED-406A-87B9-BA9115BBC230),");
+  EXPECT_EQ(third,
+            "  [\n"
+            "    uuid(0EACB4B5-85ED-406A-87B9-BA9115BBC230),\n"
+            "    version(1.8),\n"
+            "    helpstring(\"Dispatch interface for LabelImage Object with PNG, SVG and PDF "
+            "files\"),\n"
+            "    dual,\n"
+            "    oleautomation\n"
+            "  ]\n"
+            "  interface ILabelImage3: ILabelImage2\n"
+            "  {\n"
+            "    [id(0x000000D3)]\n"
+            "    HRESULT _stdcall SaveLabelAs([in] BSTR FileName, [in] BSTR Format);\n"
+            "  };\n");
+  EXPECT_LT(idl.find(second), idl.find(third));
+
+  // The class, of the library's version, has ILabelImage3 as its default interface.
   const std::string coclass =
       "  [\n    uuid(E92B59C3-1C08-4D3C-95D1-E390E99ECDDA),\n"
-      "    version(1.7),\n    helpstring(\"LabelImage Object\"),\n"
+      "    version(1.8),\n    helpstring(\"LabelImage Object\"),\n"
       "    appobject,\n    predeclid\n  ]\n  coclass LabelImage\n  {\n"
-      "    [default] interface ILabelImage2;\n  };\n\n};\n";
+      "    [default] interface ILabelImage3;\n  };\n\n};\n";
   ASSERT_GE(idl.size(), coclass.size());
   EXPECT_EQ(idl.substr(idl.size() - coclass.size()), coclass);
-  EXPECT_LT(idl.find(second), idl.find(coclass));
+  EXPECT_LT(idl.find(third), idl.find(coclass));
 }
 
 }  // namespace

@@ -20,11 +20,12 @@ def test_the_type_library_text_gives_the_members_of_both_interfaces(label):
     # Methods' parameter names, in order, by which arguments may be named.
     assert params[1] == ("Width", "Height")
     assert params[208][:2] == ("Left", "Top") and 9 not in params
-    # Each interface's block is read: the derived one alone gives only its own members.
+    # Each interface's block is read: the derived ones alone give only their own members.
     start = idl.index(b"interface ILabelImage2: ILabelImage")
-    only_second, second_names, _ = corvantile._members(idl[start:])
-    assert sorted(only_second) == [208, 209, 210]
-    assert second_names == ["Draw2DBarcode", "DrawPDF417", "LastBarcodeError"]
+    only_later, later_names, _ = corvantile._members(idl[start:])
+    assert sorted(only_later) == [208, 209, 210, 211]
+    assert later_names == ["Draw2DBarcode", "DrawPDF417", "LastBarcodeError", "SaveLabelAs"]
+    assert (kinds[211], params[211]) == ("method", ("FileName", "Format"))
     assert {"DrawPDF417", "Draw2DBarcode", "LastBarcodeError"} <= set(dir(label))
 
 

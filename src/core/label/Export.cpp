@@ -73,6 +73,39 @@ void SaveLabelPicture(const Picture& picture, const std::string& name) {
   }
 }
 
+std::optional<LabelSaveForm> SaveFormNamed(std::string_view name) {
+  const std::string upper = UpperAscii(name);
+  for (const auto& [form, formName] : kLabelSaveForms)
+    if (upper == formName) return form;
+  return std::nullopt;
+}
+
+void SaveLabelPicture(const Picture& picture, const std::string& name, LabelSaveForm form) {
+  switch (form) {
+    case LabelSaveForm::Png:
+      WriteFileReplacing(name, EncodeLabelPng(picture));
+      return;
+    case LabelSaveForm::Svg:
+      WriteFileReplacing(name, EncodeLabelSvg(picture));
+      return;
+    case LabelSaveForm::Pdf:
+      WriteFileReplacing(name, EncodeLabelPdf(picture));
+      return;
+    case LabelSaveForm::Bmp:
+      WriteFileReplacing(name, EncodeBmp8(RenderMonoNearest(picture)));
+      return;
+    case LabelSaveForm::Pcx:
+      WriteFileReplacing(name, EncodePcx(RenderMonoNearest(picture)));
+      return;
+    case LabelSaveForm::Wmf:
+      WriteFileReplacing(name, EncodeWmf(picture));
+      return;
+    case LabelSaveForm::Emf:
+      WriteFileReplacing(name, EncodeEmf(picture));
+      return;
+  }
+}
+
 void SaveLabelMetafile(const Picture& picture, const std::string& name) {
   if (MetafileFormForName(name) == LabelFileForm::Wmf)
     WriteFileReplacing(name, EncodeWmf(picture));

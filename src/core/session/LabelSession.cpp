@@ -165,6 +165,24 @@ void LabelSession::SaveLabelToFile(std::u16string_view fileName) {
   }
 }
 
+void LabelSession::SaveLabelAs(std::u16string_view fileName, std::u16string_view format) {
+  if (TrimControls(fileName).empty()) {
+    errorInfo_.Fail(messages::kSaveNoName);
+    return;
+  }
+  const std::optional<LabelSaveForm> form = SaveFormNamed(Utf16ToUtf8(format));
+  if (!form) {
+    errorInfo_.Fail(std::string(messages::kSaveFailed) + std::string(messages::kUnknownSaveFormat) +
+                    Utf16ToUtf8(format));
+    return;
+  }
+  try {
+    SaveLabelPicture(picture_, Utf16ToUtf8(fileName), *form);
+  } catch (const std::exception& e) {
+    errorInfo_.Fail(std::string(messages::kSaveFailed) + e.what());
+  }
+}
+
 void LabelSession::DrawRectangle(const ShapeArgs& args) {
   DrawRectangleShape(picture_, args);
 }

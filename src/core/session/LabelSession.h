@@ -155,6 +155,9 @@ class LabelSession {
   void DrawLine(const ShapeArgs& args);
   void DrawEllipse(const ShapeArgs& args);
   void SaveLabelToFile(std::u16string_view fileName);
+  // Writes the label under exactly the name given in the form named (PNG, SVG, PDF, BMP, PCX,
+  // WMF or EMF, in any case).
+  void SaveLabelAs(std::u16string_view fileName, std::u16string_view format);
 
   // Copies below 1 print none.
   void PrintLabel(int32_t copies, const PrintDestination& destination);
