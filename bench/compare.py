@@ -218,7 +218,7 @@ def report_processes(records):
     def median(name, key):
         return statistics.median(r[key] for r in by_name[name])
 
-    def pair(title, ours, theirs, note):
+    def pair(title, ours, theirs, note, target=None):
         if ours not in by_name or theirs not in by_name:
             return
         print("\n" + title)
@@ -229,14 +229,21 @@ def report_processes(records):
                          "%.3f s" % median(name, "user_s"), "%.3f s" % median(name, "sys_s"),
                          "%.1f MiB" % (median(name, "maxrss_kib") / 1024.0)])
         table(["program", "runs", "wall", "user", "system", "peak RSS"], rows)
+        ratio = median(ours, "wall_s") / median(theirs, "wall_s")
         print("ratio ours / %s: wall %.2f, system %.2f" % (
-            theirs, median(ours, "wall_s") / median(theirs, "wall_s"),
-            median(ours, "sys_s") / max(median(theirs, "sys_s"), 1e-9)))
+            theirs, ratio, median(ours, "sys_s") / max(median(theirs, "sys_s"), 1e-9)))
+        if target is not None:
+            print("target: wall <= %.1f: %s" % (target, verdict(ratio <= target)))
 
     pair("(i) 1000 Code 128 labels saved as PCX files by one process (medians)", "pcx_batch",
          "zint --batch",
          "ours: the core API, one-bit PCX, each file replaced whole (temporary file, fsync, rename);"
          "\nzint: 24-bit PCX written in place without fsync")
+    pair("(iii) the same 1000 labels from a CSV through quendrik --data (medians)",
+         "quendrik --data", "zint --batch (same run)",
+         "ours: quendrik, a label script run once a record, one-bit PCX files written beside"
+         "\ntheir targets, synced once for the batch and renamed; zint: 24-bit PCX in place",
+         target=0.5)
     pair("(ii) one label in one process, saved as BMP (medians): through the client library",
          "one_label (client)", "minimal_qt",
          "ours: ProgID through the classes root, dlopen of the server, the label object by name,"

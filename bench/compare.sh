@@ -60,6 +60,24 @@ for _ in 1 2 3; do
     -i "$work/values.txt"
 done
 
+# (iii) the same 1000 labels as a user's batch: a CSV and a label script through quendrik --data,
+# the library loaded by path, its files synced once for the batch.
+awk 'BEGIN { print "n,value" } { printf "%04d,%s\n", NR, $0 }' "$work/values.txt" \
+  > "$work/values.csv"
+printf '%s\n' 'BeginLabel 60, 20' \
+  'DrawBarcode 2, 2, 58, 18, 0, 8, "${value}", 0, 1, "Liberation Sans", 8, "", 204' \
+  "SaveLabelAs \"$work/quendrik/\${n}.pcx\", \"PCX\"" > "$work/batch.qs"
+for _ in 1 2 3; do
+  rm -rf "${work:?}/quendrik" "${work:?}/zint"
+  mkdir -p "$work/quendrik" "$work/zint"
+  "$py" "$here/compare.py" time "$records" "quendrik --data" --expect-files "$work/quendrik" 1000 \
+    -- "${pin[@]}" "$build/bin/quendrik" --library "$build/bin/libcorvantile.so" --quiet \
+    --data "$work/values.csv" "$work/batch.qs"
+  "$py" "$here/compare.py" time "$records" "zint --batch (same run)" --expect-files "$work/zint" \
+    1000 -- "${pin[@]}" zint "${zint_args[@]}" --batch --filetype=pcx -o "$work/zint/~~~~.pcx" \
+    -i "$work/values.txt"
+done
+
 # (ii) one label in one process: the host's path (client library, server found through a private
 # classes root), the core directly, and the least a Qt program does for one line of text.
 export QUENDRIK_REGISTRY=$work/classes.ini

@@ -53,6 +53,8 @@ std::u16string Write(const Literal& v) {
       return u"Null";
     case Literal::Kind::Empty:
       return u"Empty";
+    case Literal::Kind::Field:  // only a batch's parse makes these
+      return u"${" + v.text + u"}";
   }
   return {};
 }

@@ -30,6 +30,15 @@ QUENDRIK_PORT_LPT1=$PWD/out/python/lpt1.bin PYTHONPATH=python /usr/bin/python3 -
   examples/python/sample_label.py out/python
 echo "== examples/python/sample_2d.py"
 PYTHONPATH=python /usr/bin/python3 -B examples/python/sample_2d.py out/python
+# A batch: one shipping label a record of a CSV, through quendrik and again from Python, which
+# must give the same files.
+echo "== examples/batch/shipping_label.qs for each record of examples/batch/orders.csv"
+mkdir -p out/batch
+"$build_dir/bin/quendrik" --data examples/batch/orders.csv examples/batch/shipping_label.qs
+echo "== examples/python/batch_from_csv.py"
+PYTHONPATH=python /usr/bin/python3 -B examples/python/batch_from_csv.py out/python
+for file in out/batch/*; do cmp "$file" "out/python/batch/${file##*/}"; done
+echo "the batch's $(ls out/batch | wc -l) files from quendrik and from Python are the same"
 "$build_dir/examples/sample_label" out
 "$build_dir/examples/screenshots" out/screenshots
 "$build_dir/examples/pdf417_label" out

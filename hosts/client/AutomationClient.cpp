@@ -77,6 +77,8 @@ std::unique_ptr<ServerLibrary> ServerLibrary::Open(const std::string& path, std:
   lib->commitFileBatch_ =
       reinterpret_cast<decltype(lib->commitFileBatch_)>(dlsym(handle, "CorvantileCommitFileBatch"));
   if (!lib->FileBatchesSupported()) lib->beginFileBatch_ = lib->commitFileBatch_ = nullptr;
+  lib->memberClearsErrors_ = reinterpret_cast<decltype(lib->memberClearsErrors_)>(
+      dlsym(handle, "CorvantileMemberClearsErrors"));
   return lib;
 }
 
@@ -95,6 +97,13 @@ HRESULT ServerLibrary::CreateObject(ComPtr<IDispatch>& object, std::string& erro
     if (error.empty()) error = "the object could not be created";
   }
   return hr;
+}
+
+std::optional<bool> ServerLibrary::ClearsErrorsFirst(const std::string& member) const {
+  if (memberClearsErrors_ == nullptr) return std::nullopt;
+  const int32_t answer = memberClearsErrors_(member.c_str());
+  if (answer < 0) return std::nullopt;
+  return answer == 1;
 }
 
 bool ServerLibrary::BeginFileBatch() const {

@@ -1,5 +1,6 @@
 #include "quendrik/Script.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +46,7 @@ std::string Quote(std::u16string_view text) {
 
 class Parser {
  public:
-  explicit Parser(std::u16string_view line) : s_(line) {}
+  Parser(std::u16string_view line, const ParseOptions& options) : s_(line), options_(options) {}
 
   std::optional<Statement> Parse() {
     SkipSpace();
@@ -138,6 +139,14 @@ class Parser {
     Literal v;
     char16_t c = Peek();
     if (c == u'"') return String();
+    if (c == u'$' && options_.fields) {
+      if (pos_ + 1 >= s_.size() || s_[pos_ + 1] != u'{')
+        throw SyntaxError("expected a value, found " + Quote(s_.substr(pos_)));
+      ++pos_;
+      v.kind = Literal::Kind::Field;
+      v.text = FieldName();
+      return v;
+    }
     if (IsDigit(c) || c == u'-' || c == u'+' || c == u'.') return Number();
     if (IsLetter(c)) {
       std::u16string word = Identifier("a value");
@@ -157,22 +166,54 @@ class Parser {
     throw SyntaxError("expected a value, found " + Quote(s_.substr(pos_)));
   }
 
+  // The name of ${name}, from the brace on.
+  std::u16string FieldName() {
+    const size_t start = pos_ - 1;
+    ++pos_;  // {
+    const size_t close = s_.find(u'}', pos_);
+    if (close == std::u16string_view::npos)
+      throw SyntaxError("the field " + Quote(s_.substr(start)) + " has no closing brace");
+    std::u16string name(s_.substr(pos_, close - pos_));
+    if (name.empty()) throw SyntaxError("a field needs a name: ${}");
+    pos_ = close + 1;
+    return name;
+  }
+
   Literal String() {
     ++pos_;  // opening quote
     Literal v;
     v.kind = Literal::Kind::String;
+    std::u16string text;  // the piece being read
+    auto endPiece = [&] {
+      if (!text.empty()) v.pieces.push_back({false, text});
+      v.text += text;
+      text.clear();
+    };
     for (;;) {
       if (pos_ >= s_.size()) throw SyntaxError("unterminated string");
       char16_t c = s_[pos_++];
       if (c == u'"') {
         if (Peek() == u'"') {
-          v.text.push_back(u'"');
+          text.push_back(u'"');
           ++pos_;
           continue;
         }
+        endPiece();
+        if (std::none_of(v.pieces.begin(), v.pieces.end(), [](const Piece& p) { return p.field; }))
+          v.pieces.clear();
         return v;
       }
-      v.text.push_back(c);
+      if (c == u'$' && options_.fields && Peek() == u'$') {
+        text.push_back(u'$');
+        ++pos_;
+        continue;
+      }
+      if (c == u'$' && options_.fields && Peek() == u'{') {
+        endPiece();
+        v.pieces.push_back({true, FieldName()});
+        continue;
+      }
+      text.push_back(c);
     }
   }
 
@@ -217,13 +258,24 @@ class Parser {
   }
 
   std::u16string_view s_;
+  ParseOptions options_;
   size_t pos_ = 0;
 };
 
 }  // namespace
 
-std::optional<Statement> ParseStatement(std::u16string_view line) {
-  return Parser(line).Parse();
+std::optional<Statement> ParseStatement(std::u16string_view line, const ParseOptions& options) {
+  return Parser(line, options).Parse();
+}
+
+std::vector<std::u16string> FieldsOf(const Statement& statement) {
+  std::vector<std::u16string> names;
+  for (const Literal& arg : statement.args) {
+    if (arg.kind == Literal::Kind::Field) names.push_back(arg.text);
+    for (const Piece& piece : arg.pieces)
+      if (piece.field) names.push_back(piece.text);
+  }
+  return names;
 }
 
 std::vector<std::u16string> ScriptLines(std::string_view utf8) {

@@ -4,6 +4,8 @@
 //   Print Member[(args)]      writes a property's (or a call's) value to standard output
 // Values: "strings" with "" for a quote, integers, reals, True, False, Null and Empty.
 // A line starting with ' or # is a comment, as is anything after one outside a string.
+// With fields (a batch): inside a string, ${name} stands for the record's field name and $$ for
+// a dollar sign; an argument written ${name} is the field taken as a number.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +17,19 @@
 
 namespace corvantile::host {
 
+// A piece of a string with fields: its text, or the name of the field that stands there.
+struct Piece {
+  bool field = false;
+  std::u16string text;
+};
+
 struct Literal {
-  enum class Kind { Integer, Real, String, Boolean, Null, Empty } kind = Kind::Empty;
+  enum class Kind { Integer, Real, String, Boolean, Null, Empty, Field } kind = Kind::Empty;
   int64_t integer = 0;  // also the boolean: 0 or 1
   double real = 0;
-  std::u16string text;
+  std::u16string text;  // a string's text (without fields), or a Field's name
+  // A string with fields: its pieces in order (empty for a string without any).
+  std::vector<Piece> pieces;
 };
 
 struct Statement {
@@ -33,8 +43,15 @@ class SyntaxError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+struct ParseOptions {
+  bool fields = false;  // ${name} and $$ as a batch reads them
+};
+
 // Nothing for a blank or comment line; SyntaxError for a line that is not a statement.
-std::optional<Statement> ParseStatement(std::u16string_view line);
+std::optional<Statement> ParseStatement(std::u16string_view line, const ParseOptions& options = {});
+
+// The names of the fields a statement refers to, in order of appearance.
+std::vector<std::u16string> FieldsOf(const Statement& statement);
 
 // Splits a script (UTF-8, an optional byte-order mark) into lines.
 std::vector<std::u16string> ScriptLines(std::string_view utf8);

@@ -59,6 +59,19 @@ const OptionEntry kOptions[] = {
     {{"keep-going"},
      nullptr,
      "report a failed statement and go on with the next one (the exit status stays 1)"},
+    {{"data"},
+     "FILE",
+     "run the one SCRIPT once for every record of FILE, a table with a header row: CSV, or "
+     "tab-separated values when the name ends in .tsv. In the script's strings ${NAME} stands "
+     "for the record's field NAME and $$ for a dollar sign; an argument written ${NAME} takes "
+     "the field as a number. The script and the header are checked before anything runs. Turns "
+     "--errors on; a record that fails does not end the batch"},
+    {{"errors"},
+     nullptr,
+     "read ErrorType after every call and report each call that recorded a failure as "
+     "SCRIPT:LINE: [record N: ]ErrorDescription; the run goes on and exits 1"},
+    {{"stop-on-error"}, nullptr, "with --data: end the batch with the first record that fails"},
+    {{"quiet"}, nullptr, "with --data: no progress line and no summary when every record printed"},
     {{"no-wait"},
      nullptr,
      "end when the scripts are done, even while a page preview window they opened is still "
@@ -73,12 +86,15 @@ struct NameAndText {
 const NameAndText kExitStatus[] = {
     {"0", "the scripts ran without a failed statement, or the action succeeded"},
     {"1",
-     "a statement failed, a script could not be read, the server library could not be loaded or "
-     "is not registered, or the classes root could not be read or written (nothing is written "
-     "then)"},
+     "a statement failed, a call recorded a failure (with --errors or --data), a record failed, "
+     "a script or the data could not be read, the files of a batch could not be made durable, "
+     "the server library could not be loaded or is not registered, or the classes root could "
+     "not be read or written (nothing is written then)"},
     {"2",
      "the command line is wrong: an unknown option, a missing value, two actions at once, an "
-     "option that does not go with the action, or nothing to do"},
+     "option that does not go with the action, or nothing to do; or, with --data, the data is "
+     "not a table or the script does not fit it (a syntax error, an unknown member or field), "
+     "found before anything ran"},
 };
 
 const NameAndText kEnvironment[] = {
@@ -146,6 +162,7 @@ std::string OptionLabel(const OptionEntry& option) {
 
 void WriteHelp(std::ostream& out) {
   out << "Usage: quendrik [OPTION]... SCRIPT...\n"
+         "  or:  quendrik [OPTION]... --data FILE SCRIPT\n"
          "  or:  quendrik [--library PATH] --register [--system]\n"
          "  or:  quendrik [--library PATH] --unregister [--system]\n"
          "  or:  quendrik [--library PATH] --typelib\n"
@@ -165,6 +182,13 @@ void WriteHelp(std::ostream& out) {
          "page preview window a script opened is open, quendrik keeps it working. A long\n"
          "option may be shortened to any prefix that names only it (--vers).\n"
          "\n"
+         "With --data, the script runs once for each record of the table, on one object.\n"
+         "Each failed call is reported with its record and the batch goes on; at the end\n"
+         "a summary tells how many records printed and which failed. On a terminal a\n"
+         "progress line shows the records done, the rate and the time left. The batch's\n"
+         "files are written beside their targets, made durable together and only then put\n"
+         "in place: a batch that is stopped leaves each file its old or its new content.\n"
+         "\n"
          "Options:\n";
   for (const OptionEntry& option : kOptions)
     WriteItem(out, OptionLabel(option), option.description);
@@ -179,6 +203,7 @@ void WriteHelp(std::ostream& out) {
     WriteItem(out, name, text);
   out << "\nExamples:\n"
          "  $ quendrik --register\n"
+         "  $ quendrik --data orders.csv shipping-label.qs\n"
          "  $ printf 'BeginLabel 58, 40\\nPrint Width\\n' | quendrik -\n"
          "  $ QUENDRIK_PORT_LPT1=socket://192.168.1.20 quendrik label.qs\n";
 }
@@ -270,8 +295,88 @@ std::string RegistrationFailure(const ServerLibrary& server) {
   return reason.empty() ? "cannot write " + corvantile::host::ClassesRootFile() : reason;
 }
 
+// The server's rule for which members clear the error state first, when it can tell.
+corvantile::host::ClearsFirstRule ClearingRule(const std::shared_ptr<const ServerLibrary>& server) {
+  return [server](const std::string& member) { return server->ClearsErrorsFirst(member); };
+}
+
+// The record numbers of a summary, the first few of many.
+std::string RecordList(const std::vector<size_t>& records) {
+  constexpr size_t kShown = 20;
+  std::string list;
+  for (size_t i = 0; i < records.size() && i < kShown; ++i)
+    list += (i ? ", " : "") + std::to_string(records[i]);
+  if (records.size() > kShown) list += " and " + std::to_string(records.size() - kShown) + " more";
+  return list;
+}
+
+struct BatchRun {
+  std::string dataFile;
+  bool stopOnError = false;
+  bool quiet = false;
+};
+
+int RunBatch(const std::shared_ptr<const ServerLibrary>& server, const std::string& scriptName,
+             const BatchRun& batch, bool wait) {
+  std::string reason;
+  const std::optional<std::string> text = ReadScript(scriptName, reason);
+  if (!text) {
+    std::cerr << "quendrik: cannot read " << scriptName << ": " << reason << "\n";
+    return kFailed;
+  }
+  const std::optional<std::string> data = ReadScript(batch.dataFile, reason);
+  if (!data) {
+    std::cerr << "quendrik: cannot read " << batch.dataFile << ": " << reason << "\n";
+    return kFailed;
+  }
+  corvantile::host::RecordTable table;
+  try {
+    table =
+        corvantile::host::ReadRecords(*data, corvantile::host::RecordFormatForName(batch.dataFile));
+  } catch (const corvantile::host::RecordError& e) {
+    std::cerr << batch.dataFile << ":" << e.line() << ": " << e.what() << "\n";
+    return kUsageError;
+  }
+  std::optional<corvantile::host::Object> object;
+  try {
+    object = corvantile::host::Object::CreateFrom(server);
+  } catch (const corvantile::host::Error& e) {
+    std::cerr << "quendrik: " << e.description() << "\n";
+    return kFailed;
+  }
+  corvantile::host::Runner runner(*object, std::cout, std::cerr, ClearingRule(server));
+  const std::optional<corvantile::host::CheckedScript> script =
+      runner.Check(scriptName, *text, table);
+  if (!script) return kUsageError;
+
+  // One sync for the batch's files instead of one a file.
+  std::string error;
+  const bool batched = server->BeginFileBatch();
+  const corvantile::host::BatchResult result = runner.RunBatch(
+      scriptName, *script, table,
+      {.stopOnError = batch.stopOnError, .progress = !batch.quiet && isatty(STDERR_FILENO) == 1});
+  std::cout.flush();
+  bool durable = true;
+  if (batched && !server->CommitFileBatch(error)) {
+    std::cerr << "quendrik: the batch's files could not be saved: " << error << "\n";
+    durable = false;
+  }
+  server->ServiceWindows(wait);
+  const size_t printed = result.records - result.failed.size();
+  if (!result.failed.empty() || result.stopped || !batch.quiet) {
+    std::string summary = "quendrik: " + std::to_string(printed) + " of " +
+                          std::to_string(table.rows.size()) + " records printed";
+    if (!result.failed.empty())
+      summary += "; failed: record" + std::string(result.failed.size() > 1 ? "s " : " ") +
+                 RecordList(result.failed);
+    if (result.stopped) summary += "; stopped after record " + std::to_string(result.failed.back());
+    std::cerr << summary << "\n";
+  }
+  return result.failed.empty() && durable ? kSucceeded : kFailed;
+}
+
 int RunScripts(const std::shared_ptr<const ServerLibrary>& server, const QStringList& scripts,
-               bool keepGoing, bool wait) {
+               bool keepGoing, bool reportErrors, bool wait) {
   bool ok = true;
   for (const QString& script : scripts) {
     const std::string name = script.toLocal8Bit().toStdString();
@@ -290,8 +395,8 @@ int RunScripts(const std::shared_ptr<const ServerLibrary>& server, const QString
       std::cerr << "quendrik: " << e.description() << "\n";
       return kFailed;
     }
-    corvantile::host::Runner runner(*object, std::cout, std::cerr);
-    bool ran = runner.Run(name, *text, {.keepGoing = keepGoing});
+    corvantile::host::Runner runner(*object, std::cout, std::cerr, ClearingRule(server));
+    bool ran = runner.Run(name, *text, {.keepGoing = keepGoing, .reportErrors = reportErrors});
     // A page preview the script opened stays usable until the person closes it.
     server->ServiceWindows(wait);
     if (!ran) {
@@ -343,9 +448,17 @@ int main(int argc, char** argv) {
     return UsageError("--library needs a path");
   if (isSet("system") && !registering)
     return UsageError("--system goes only with --register or --unregister");
-  for (const char* option : {"keep-going", "no-wait"})
+  for (const char* option : {"keep-going", "no-wait", "errors", "data"})
     if (isSet(option) && action != Action::Run)
       return UsageError("--" + std::string(option) + " goes only with scripts");
+  for (const char* option : {"stop-on-error", "quiet"})
+    if (isSet(option) && !isSet("data"))
+      return UsageError("--" + std::string(option) + " goes only with --data");
+  if (isSet("data") && scripts.size() != 1) return UsageError("--data takes one script");
+  if (isSet("data") && isSet("keep-going"))
+    return UsageError(
+        "--keep-going does not go with --data (a batch goes on after a failed record)");
+  if (isSet("data") && parser.value("data").isEmpty()) return UsageError("--data needs a file");
 
   if (action == Action::Help) {
     WriteHelp(std::cout);
@@ -410,7 +523,13 @@ int main(int argc, char** argv) {
       return kSucceeded;
     }
     case Action::Run:
-      return RunScripts(server, scripts, isSet("keep-going"), !isSet("no-wait"));
+      if (isSet("data"))
+        return RunBatch(server, scripts.front().toLocal8Bit().toStdString(),
+                        {.dataFile = parser.value("data").toLocal8Bit().toStdString(),
+                         .stopOnError = isSet("stop-on-error"),
+                         .quiet = isSet("quiet")},
+                        !isSet("no-wait"));
+      return RunScripts(server, scripts, isSet("keep-going"), isSet("errors"), !isSet("no-wait"));
     case Action::Help:
       break;
   }

@@ -113,6 +113,9 @@ class CORVANTILE_CLIENT_API ServerLibrary {
   // library that has none: nothing was held); otherwise false and the failure, naming every file
   // not saved (which kept its old content).
   bool CommitFileBatch(std::string& error) const;
+  // Whether the member empties the error state as its first step; nothing for a name that is no
+  // member, or from a library too old to tell.
+  std::optional<bool> ClearsErrorsFirst(const std::string& member) const;
   bool FileBatchesSupported() const {
     return beginFileBatch_ != nullptr && commitFileBatch_ != nullptr;
   }
@@ -136,6 +139,7 @@ class CORVANTILE_CLIENT_API ServerLibrary {
   // Optional: nullptr in a library older than file batches.
   decltype(&::CorvantileBeginFileBatch) beginFileBatch_ = nullptr;
   decltype(&::CorvantileCommitFileBatch) commitFileBatch_ = nullptr;
+  decltype(&::CorvantileMemberClearsErrors) memberClearsErrors_ = nullptr;
 };
 
 // The library registered for a ProgID (any case), from ProgID\Clsid and

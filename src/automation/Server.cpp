@@ -114,6 +114,14 @@ HRESULT CorvantileCommitFileBatch() {
   return E_FAIL;
 }
 
+int32_t CorvantileMemberClearsErrors(const char* name) {
+  if (name == nullptr) return -1;
+  const std::string upper = corvantile::UpperAscii(std::string_view(name));
+  for (const corvantile::Member& m : corvantile::kMembers)
+    if (corvantile::UpperAscii(m.name) == upper) return m.clears ? 1 : 0;
+  return -1;
+}
+
 const char* CorvantileTypeLibraryText() {
   return corvantile::TypeLibraryText().c_str();
 }
