@@ -295,6 +295,17 @@ std::string RegistrationFailure(const ServerLibrary& server) {
   return reason.empty() ? "cannot write " + corvantile::host::ClassesRootFile() : reason;
 }
 
+// A new object of the server; nothing, with the reason on standard error, when there is none.
+std::optional<corvantile::host::Object> NewObject(
+    const std::shared_ptr<const ServerLibrary>& server) {
+  try {
+    return corvantile::host::Object::CreateFrom(server);
+  } catch (const corvantile::host::Error& e) {
+    std::cerr << "quendrik: " << e.description() << "\n";
+    return std::nullopt;
+  }
+}
+
 // The server's rule for which members clear the error state first, when it can tell.
 corvantile::host::ClearsFirstRule ClearingRule(const std::shared_ptr<const ServerLibrary>& server) {
   return [server](const std::string& member) { return server->ClearsErrorsFirst(member); };
@@ -337,13 +348,8 @@ int RunBatch(const std::shared_ptr<const ServerLibrary>& server, const std::stri
     std::cerr << batch.dataFile << ":" << e.line() << ": " << e.what() << "\n";
     return kUsageError;
   }
-  std::optional<corvantile::host::Object> object;
-  try {
-    object = corvantile::host::Object::CreateFrom(server);
-  } catch (const corvantile::host::Error& e) {
-    std::cerr << "quendrik: " << e.description() << "\n";
-    return kFailed;
-  }
+  std::optional<corvantile::host::Object> object = NewObject(server);
+  if (!object) return kFailed;
   corvantile::host::Runner runner(*object, std::cout, std::cerr, ClearingRule(server));
   const std::optional<corvantile::host::CheckedScript> script =
       runner.Check(scriptName, *text, table);
@@ -388,13 +394,8 @@ int RunScripts(const std::shared_ptr<const ServerLibrary>& server, const QString
       if (!keepGoing) break;
       continue;
     }
-    std::optional<corvantile::host::Object> object;
-    try {
-      object = corvantile::host::Object::CreateFrom(server);
-    } catch (const corvantile::host::Error& e) {
-      std::cerr << "quendrik: " << e.description() << "\n";
-      return kFailed;
-    }
+    std::optional<corvantile::host::Object> object = NewObject(server);
+    if (!object) return kFailed;
     corvantile::host::Runner runner(*object, std::cout, std::cerr, ClearingRule(server));
     bool ran = runner.Run(name, *text, {.keepGoing = keepGoing, .reportErrors = reportErrors});
     // A page preview the script opened stays usable until the person closes it.

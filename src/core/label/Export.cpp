@@ -59,17 +59,13 @@ LabelFileForm MetafileFormForName(std::string_view name) {
 void SaveLabelPicture(const Picture& picture, const std::string& name) {
   switch (FormForName(name)) {
     case LabelFileForm::Wmf:
-      WriteFileReplacing(name, EncodeWmf(picture));
-      return;
+      return SaveLabelPicture(picture, name, LabelSaveForm::Wmf);
     case LabelFileForm::Bmp:
-      WriteFileReplacing(name, EncodeBmp8(RenderMonoNearest(picture)));
-      return;
+      return SaveLabelPicture(picture, name, LabelSaveForm::Bmp);
     case LabelFileForm::Pcx:
-      WriteFileReplacing(name, EncodePcx(RenderMonoNearest(picture)));
-      return;
+      return SaveLabelPicture(picture, name, LabelSaveForm::Pcx);
     case LabelFileForm::Emf:
-      WriteFileReplacing(EmfFileName(name), EncodeEmf(picture));
-      return;
+      return SaveLabelPicture(picture, EmfFileName(name), LabelSaveForm::Emf);
   }
 }
 
