@@ -4,7 +4,10 @@
 // pictures mixing them at random.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFontDatabase>
 #include <QImage>
+#include <QLibraryInfo>
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -388,6 +391,76 @@ TEST_F(OneBit, DirectRenderingGivesTheReducedBitsForMixedPictures) {
                    "mixed picture " + std::to_string(picture));
     if (HasFailure()) return;
   }
+}
+
+// Upright runs are set from glyphs Qt drew once: for every face, style and size that path
+// takes, at origins that fall on every kind of fraction of a dot (negative ones and those just
+// off a half included), clipped, partly off the raster, in white on black, with characters only
+// another font has and with pairs a font may join, the bits are those Qt's own drawText gives.
+TEST_F(OneBit, UprightRunsFromCachedGlyphsGiveQtsDots) {
+  const char16_t* texts[] = {u"LABEL-2026-000042", u"Мурманск, ул. Ленина 12", u"office ffi fl",
+                             u"Ա Ω ß @ № «»",      u"iiiiiiiiiiWWWWW",         u"$ 5,00 € ¢"};
+  const char* faces[] = {"Liberation Sans", "Liberation Serif", "Liberation Mono", "DejaVu Sans"};
+  const double fractions[] = {0, 0.5, 0.49999, 0.015625, 0.984375, 0.3, -0.25, -0.75};
+  std::mt19937 random(20261231);
+  int cases = 0;
+  for (const char* face : faces)
+    for (int32_t height : {1, 5, 8, 11, 13, 16, 21, 33, 64, 65, 90})
+      for (int style = 0; style < 4; ++style) {
+        const char16_t* text = texts[static_cast<size_t>(cases) % std::size(texts)];
+        const double fx = fractions[static_cast<size_t>(cases) % std::size(fractions)];
+        const double fy = fractions[static_cast<size_t>(cases / 3) % std::size(fractions)];
+        record::Text run = Styled(TextRun(text, -3 + fx, height + fy),
+                                  FontSpec{face, height, (style & 1) != 0, (style & 2) != 0});
+        std::vector<Record> records{run};
+        // Clipped to a box, and starting off the raster's left edge.
+        run.x = std::uniform_int_distribution<int>(-40, 10)(random) + fx;
+        run.clip = Rect{3, 2, kWidth - 7, kHeight - 5};
+        records.push_back(run);
+        // White on black, over what the first runs drew.
+        records.push_back(record::FillRect{{0, kHeight / 2, kWidth, kHeight}, kBlack});
+        run.color = kWhite;
+        run.y = kHeight - 2 + fy;
+        run.clip = Rect{0, 0, kWidth, kHeight};
+        records.push_back(run);
+        ExpectSameBits(OnWhite(records), std::string(face) + " " + std::to_string(height) +
+                                             " style " + std::to_string(style));
+        if (HasFailure()) return;
+        ++cases;
+      }
+  // Beside a record only Qt draws (the mirror holds the rows then), and in grey, which Qt draws.
+  record::Text run = TextRun(u"Glyphs and an ellipse", 1.5, 20.25);
+  record::Ellipse ellipse;
+  ellipse.rect = Rect{5, 5, 70, 36};
+  ellipse.pen = Pen{kBlack, 3};
+  ellipse.brush = Brush{kWhite, BrushStyle::Clear};
+  std::vector<Record> mixed;
+  mixed.emplace_back(ellipse);
+  mixed.emplace_back(run);
+  mixed.emplace_back(record::FillRect{{0, 30, 40, 41}, Color{90, 90, 90}});
+  mixed.emplace_back(run);
+  ExpectSameBits(OnWhite(mixed), "glyphs and Qt");
+  run.color = Color{120, 120, 120};
+  ExpectSameBits(OnWhite({run}), "grey text");
+}
+
+// The glyphs, layouts and widths the renderer keeps are forgotten when an application font is
+// added or removed, which changes the face a name stands for.
+TEST_F(OneBit, CachedGlyphsFollowAChangedFontDatabase) {
+  const QString file =
+      QLibraryInfo::path(QLibraryInfo::DocumentationPath) + "/global/template/style/icomoon.ttf";
+  if (!QFile::exists(file)) GTEST_SKIP() << "no " << file.toStdString();
+  const Picture picture =
+      OnWhite({Styled(TextRun(u"Hello Склад", 2.25, 30), FontSpec{"icomoon", 21})});
+  ExpectSameBits(picture, "before the font is added");
+  const MonoBitmap fallback = RenderMonoNearest(picture);
+  const int id = QFontDatabase::addApplicationFont(file);
+  ASSERT_NE(id, -1);
+  ExpectSameBits(picture, "with the font added");
+  EXPECT_NE(FirstDifference(RenderMonoNearest(picture), fallback), "")
+      << "the added font changes nothing, so the check shows nothing";
+  ASSERT_TRUE(QFontDatabase::removeApplicationFont(id));
+  ExpectSameBits(picture, "with the font removed");
 }
 
 TEST_F(OneBit, DirectRenderingGivesTheReducedBitsForLabels) {

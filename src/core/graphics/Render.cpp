@@ -1,20 +1,28 @@
 #include "core/graphics/Render.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QGuiApplication>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QPolygonF>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QTransform>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #ifdef __SSE2__
@@ -98,7 +106,9 @@ struct SeenPart {
 // run: the end is cut after a glyph that starts beyond the margin; the start is cut only where
 // the advances of the two parts add up to the advance of the whole, so that nothing after the
 // cut moves.
-SeenPart SeenPartOf(const record::Text& rec, const QFontMetricsF& metrics) {
+// wholeWidth, when given, is TextAdvance(metrics, rec.text) known already.
+SeenPart SeenPartOf(const record::Text& rec, const QFontMetricsF& metrics,
+                    const double* wholeWidth = nullptr) {
   SeenPart part{QString::fromStdU16String(rec.text), 0};
   // Metrics of fonts too large for Qt's fixed-point sizes wrap round: such runs stay whole.
   if (!(metrics.ascent() >= 0 && metrics.descent() >= 0 && metrics.height() > 0)) return part;
@@ -119,7 +129,7 @@ SeenPart SeenPartOf(const record::Text& rec, const QFontMetricsF& metrics) {
   if (metrics.descent() + margin < seen.top() || -metrics.ascent() - margin > seen.bottom() ||
       -margin > seen.right())
     return {};
-  double width = TextAdvance(metrics, part.text);
+  double width = wholeWidth != nullptr ? *wholeWidth : TextAdvance(metrics, part.text);
   if (width + margin < seen.left()) return {};
   const QString& text = part.text;
   const auto advance = [&](qsizetype from, qsizetype n) {
@@ -355,6 +365,19 @@ MonoBitmap Reduce(const QImage& source, IsBlack is_black) {
 
 }  // namespace
 
+uint64_t FontDatabaseGeneration() {
+  static std::atomic<uint64_t> generation{0};
+  static std::once_flag watching;
+  if (qGuiApp != nullptr)
+    std::call_once(watching, [] {
+      // Without a context object the count moves in the thread that changes the database, at
+      // once.
+      QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged,
+                       [] { generation.fetch_add(1, std::memory_order_acq_rel); });
+    });
+  return generation.load(std::memory_order_acquire);
+}
+
 QFont ToQtFont(const FontSpec& wanted) {
   QFont font(QString::fromStdString(wanted.face));
   font.setPixelSize(wanted.height > 0 ? wanted.height : 1);
@@ -529,7 +552,7 @@ struct SolidBox {
 // How one record is rendered: not at all (it cannot change a dot), as solid boxes painted in
 // order and a bitmap placed unscaled, or through Qt onto the mirror over its bound.
 struct Step {
-  enum class Kind : uint8_t { Nothing, Direct, ThroughQt };
+  enum class Kind : uint8_t { Nothing, Direct, ThroughQt, Glyphs };
   Kind kind = Kind::Nothing;
   std::array<SolidBox, 5> boxes{};
   uint8_t boxCount = 0;
@@ -555,7 +578,8 @@ class TextReach {
  public:
   Box operator()(const record::Text& rec) {
     const QFontMetricsF& metrics = MetricsOf(rec.font);
-    const SeenPart part = SeenPartOf(rec, metrics);
+    const double whole = WidthOf(rec.font, rec.text);
+    const SeenPart part = SeenPartOf(rec, metrics, &whole);
     if (part.text.isEmpty()) return Box{};
     const double margin = metrics.height() + 2;
     const QRectF cell =
@@ -577,7 +601,37 @@ class TextReach {
                static_cast<int64_t>(std::ceil(reach.bottom())) + 1};
   }
 
- private:
+  // TextAdvance(MetricsOf(font), text), remembered for each font and text on this thread: the
+  // text of a symbol recurs in every rendering of its label.
+  double WidthOf(const FontSpec& font, const std::u16string& text) {
+    thread_local std::unordered_map<std::u16string, std::pair<FontSpec, double>> known;
+    thread_local uint64_t generation = 0;
+    constexpr size_t kKnownWidths = 4096;
+    if (const uint64_t now = FontDatabaseGeneration(); now != generation) {
+      known.clear();
+      generation = now;
+    }
+    std::u16string key = font.face.size() < 256 ? std::u16string(text) : std::u16string();
+    if (!key.empty()) {
+      // The font goes into the key as text of its own, after a separator no run holds.
+      key += u'\0';
+      for (char c : font.face)
+        key += static_cast<char16_t>(static_cast<unsigned char>(c));
+      key += u'\0';
+      key += static_cast<char16_t>(font.height & 0xFFFF);
+      key += static_cast<char16_t>((font.height >> 16) & 0xFFFF);
+      if (auto found = known.find(key); found != known.end() && found->second.first == font)
+        return found->second.second;
+    }
+    const double width =
+        TextAdvance(MetricsOf(font), QStringView(text.data(), static_cast<qsizetype>(text.size())));
+    if (!key.empty() && text.size() <= 1024) {
+      if (known.size() >= kKnownWidths) known.clear();
+      known.insert_or_assign(std::move(key), std::pair{font, width});
+    }
+    return width;
+  }
+
   const QFontMetricsF& MetricsOf(const FontSpec& font) {
     for (const auto& [known, metrics] : fonts_)
       if (known == font) return metrics;
@@ -585,8 +639,248 @@ class TextReach {
     static const QImage device(1, 1, QImage::Format_RGB32);
     return fonts_.emplace_back(font, QFontMetricsF(ToQtFont(font), &device)).second;
   }
+
+ private:
   std::vector<std::pair<FontSpec, QFontMetricsF>> fonts_;
 };
+
+// --- upright text from glyphs Qt drew once ------------------------------------------------
+//
+// Qt draws an aliased run glyph by glyph: each glyph's image, made once for its font, is set at
+// the glyph's position in 64ths of a dot, the run's origin cut to 64ths towards zero plus the
+// advances the shaper gave. The same glyphs at the same positions are laid out here by Qt's own
+// shaper (QTextLayout, the engine drawText uses), each glyph drawn once by Qt at each fraction of
+// a dot it is met at, and its dots set into the bits wherever it recurs: dot for dot what
+// drawText gives. Only runs where that holds by construction take this path: upright, in black
+// or white, without underline or strike-out (Qt draws those as lines of the run), of characters
+// that need no bidirectional reordering, combining or complex shaping, and of a size whose glyph
+// images Qt makes and caches (larger glyphs Qt fills from their outlines at the run's own
+// position, and runs of too many glyphs are filled so here, see NeedsOutlines). Every other run
+// goes through Qt.
+
+constexpr int32_t kGlyphMaxEm = 64;
+
+bool SimpleCharacter(char16_t c) {
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD) return false;  // controls, soft hyphen
+  if (c >= 0x0590) return false;  // Hebrew onwards: reordering, shaping, surrogates
+  return !QChar(c).isMark();
+}
+
+bool DrawnFromGlyphs(const record::Text& rec) {
+  if (rec.angle != 0 || rec.font.underline || rec.font.strikeOut) return false;
+  if (rec.font.height < 1 || rec.font.height > kGlyphMaxEm) return false;
+  if (!(rec.color == kBlack || rec.color == kWhite)) return false;
+  // Runs whose glyph images could pass the budget are filled from their outlines.
+  if (NeedsOutlines(QTransform(), rec.font.height, static_cast<qsizetype>(rec.text.size())))
+    return false;
+  if (!(std::abs(rec.x) < 1e6 && std::abs(rec.y) < 1e6)) return false;
+  return std::all_of(rec.text.begin(), rec.text.end(), SimpleCharacter);
+}
+
+// A glyph's dots as Qt draws it at a whole-dot position plus fx, fy 64ths: the image and where
+// its top-left dot lies from that position.
+struct GlyphDots {
+  int32_t left = 0, top = 0;
+  MonoBitmap dots;  // no dots at all: 0 x 0
+  // For glyphs at most kWordDots wide, each row's dots in one word, the leftmost in the top bit:
+  // set into a row with one shift wherever it lands in a byte.
+  std::vector<uint64_t> rows;
+};
+constexpr int32_t kWordDots = 57;  // 64 less the 7 a shift within a byte may need
+
+// 64ths of a dot as Qt's fixed point takes a coordinate: cut towards zero.
+int64_t Sixtyfourths(double value) {
+  return static_cast<int64_t>(value * 64);
+}
+int64_t FloorDiv64(int64_t v) {
+  return v >= 0 ? v / 64 : -((-v + 63) / 64);
+}
+
+class GlyphCache {
+ public:
+  const GlyphDots& Get(const QRawFont& font, const std::string& fontKey, quint32 glyph, int fx,
+                       int fy) {
+    if (const uint64_t now = FontDatabaseGeneration(); now != generation_) {
+      glyphs_.clear();
+      bytes_ = 0;
+      generation_ = now;
+    }
+    Key key{fontKey, glyph, static_cast<uint8_t>(fx), static_cast<uint8_t>(fy)};
+    if (auto found = glyphs_.find(key); found != glyphs_.end()) return found->second;
+    // Bounds, not a policy: a host drawing in ever new fonts starts the cache afresh.
+    if (glyphs_.size() >= kMaxGlyphs || bytes_ >= kMaxBytes) {
+      glyphs_.clear();
+      bytes_ = 0;
+    }
+    GlyphDots dots = Draw(font, glyph, fx, fy);
+    bytes_ += sizeof(GlyphDots) + dots.dots.stride() * static_cast<size_t>(dots.dots.height());
+    return glyphs_.emplace(std::move(key), std::move(dots)).first->second;
+  }
+
+ private:
+  static constexpr size_t kMaxGlyphs = 1 << 15;
+  static constexpr size_t kMaxBytes = size_t{16} << 20;
+  struct Key {
+    std::string font;
+    quint32 glyph;
+    uint8_t fx, fy;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return std::hash<std::string>()(k.font) ^
+             (std::hash<uint64_t>()((uint64_t{k.glyph} << 16) | (k.fx << 8) | k.fy) * 31);
+    }
+  };
+
+  // Drawn by Qt onto white with the painter state of the renderer, at (anchor + fx/64,
+  // anchor + fy/64), whose 64ths Qt takes exactly; the dots it changed are the glyph's.
+  static GlyphDots Draw(const QRawFont& font, quint32 glyph, int fx, int fy) {
+    const QRectF ink = font.boundingRect(glyph);
+    const double em = std::max(1.0, font.pixelSize());
+    const int pad = static_cast<int>(em) + 4;  // the hinted image may pass the outline's box
+    const int anchorX = pad - static_cast<int>(std::floor(std::min(0.0, ink.left())));
+    const int anchorY = pad - static_cast<int>(std::floor(std::min(0.0, ink.top())));
+    const int width = anchorX + static_cast<int>(std::ceil(std::max(0.0, ink.right()))) + pad;
+    const int height = anchorY + static_cast<int>(std::ceil(std::max(0.0, ink.bottom()))) + pad;
+    QImage image = NewRgb32Image(width, height);
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      painter.setRenderHint(QPainter::Antialiasing, false);
+      painter.setRenderHint(QPainter::TextAntialiasing, false);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+      painter.setPen(QColor(Qt::black));
+      QGlyphRun one;
+      one.setRawFont(font);
+      one.setGlyphIndexes({glyph});
+      one.setPositions({QPointF(0, 0)});
+      painter.drawGlyphRun(QPointF(anchorX + fx / 64.0, anchorY + fy / 64.0), one);
+    }
+    int left = width, top = height, right = -1, bottom = -1;
+    for (int y = 0; y < height; ++y) {
+      const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      for (int x = 0; x < width; ++x)
+        if ((line[x] & 0xFFFFFFu) != 0xFFFFFFu) {
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    }
+    GlyphDots result;
+    if (right < 0) return result;
+    result.left = left - anchorX;
+    result.top = top - anchorY;
+    result.dots = MonoBitmap(right - left + 1, bottom - top + 1);
+    for (int y = top; y <= bottom; ++y) {
+      const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      for (int x = left; x <= right; ++x)
+        if ((line[x] & 0xFFFFFFu) != 0xFFFFFFu) result.dots.setBlack(x - left, y - top);
+    }
+    if (result.dots.width() <= kWordDots)
+      for (int32_t y = 0; y < result.dots.height(); ++y) {
+        uint64_t word = 0;
+        for (int32_t x = 0; x < result.dots.width(); ++x)
+          if (result.dots.black(x, y)) word |= uint64_t{1} << (63 - x);
+        result.rows.push_back(word);
+      }
+    return result;
+  }
+
+  std::unordered_map<Key, GlyphDots, KeyHash> glyphs_;
+  size_t bytes_ = 0;
+  uint64_t generation_ = 0;
+};
+
+GlyphCache& Glyphs() {
+  thread_local GlyphCache cache;
+  return cache;
+}
+
+// A run as Qt's shaper lays it out, the engine drawText uses: for each font it takes glyphs
+// from, the glyphs and their places in 64ths of a dot from the run's origin on its baseline.
+struct LaidOutRun {
+  struct Piece {
+    QRawFont font;
+    std::string fontKey;  // the glyph cache's name of the font
+    std::vector<quint32> glyphs;
+    std::vector<std::pair<int64_t, int64_t>> at;
+  };
+  std::vector<Piece> pieces;
+};
+
+std::string GlyphFontKey(const FontSpec& spec, const QRawFont& font) {
+  return spec.face + '\x1f' + std::to_string(spec.height) + (spec.bold ? "b" : "") +
+         (spec.italic ? "i" : "") + '\x1f' + font.familyName().toStdString() + '\x1f' +
+         font.styleName().toStdString();
+}
+
+// The layouts of the runs met lately, by font and text: a label is rendered for its preview,
+// its script and its files alike, and the text of a symbol recurs. Only what Qt laid out is
+// kept, so a run comes out the same from here as laid out anew.
+class RunLayouts {
+ public:
+  template <class MakeFont>
+  const LaidOutRun& Get(const FontSpec& spec, const QString& text, MakeFont&& makeFont) {
+    if (const uint64_t now = FontDatabaseGeneration(); now != generation_) {
+      runs_.clear();
+      generation_ = now;
+    }
+    Key key{spec, text.toStdU16String()};
+    if (auto found = runs_.find(key); found != runs_.end()) return found->second;
+    if (runs_.size() >= kMaxRuns) runs_.clear();  // a bound, not a policy
+    return runs_.emplace(std::move(key), LayOut(spec, text, makeFont())).first->second;
+  }
+
+ private:
+  static constexpr size_t kMaxRuns = 1024;
+  struct Key {
+    FontSpec font;
+    std::u16string text;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return std::hash<std::u16string>()(k.text) ^
+             (std::hash<std::string>()(k.font.face) * 31 + static_cast<size_t>(k.font.height));
+    }
+  };
+
+  static LaidOutRun LayOut(const FontSpec& spec, const QString& text, const QFont& font) {
+    LaidOutRun laid;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+      layout.endLayout();
+      return laid;
+    }
+    line.setLineWidth(std::numeric_limits<int>::max() / 256.0);
+    layout.endLayout();
+    const double ascent = line.ascent();
+    for (const QGlyphRun& run : line.glyphRuns()) {
+      LaidOutRun::Piece piece;
+      piece.font = run.rawFont();
+      piece.fontKey = GlyphFontKey(spec, piece.font);
+      const QList<quint32> indexes = run.glyphIndexes();
+      const QList<QPointF> positions = run.positions();
+      for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
+        piece.glyphs.push_back(indexes[i]);
+        piece.at.emplace_back(std::llround(positions[i].x() * 64),
+                              std::llround((positions[i].y() - ascent) * 64));
+      }
+      laid.pieces.push_back(std::move(piece));
+    }
+    return laid;
+  }
+
+  std::unordered_map<Key, LaidOutRun, KeyHash> runs_;
+  uint64_t generation_ = 0;
+};
+
+RunLayouts& Layouts() {
+  thread_local RunLayouts layouts;
+  return layouts;
+}
 
 struct Planner {
   Box raster;
@@ -662,6 +956,10 @@ struct Planner {
   void operator()(const record::Text& rec) const {
     const Box clip = BoxOf(rec.clip.normalized());
     if (clip.empty() || rec.text.empty()) return Nothing();
+    if (DrawnFromGlyphs(rec)) {
+      step.kind = Step::Kind::Glyphs;
+      return;
+    }
     // Qt draws nothing outside the clip.
     if (texts == nullptr) return ThroughQt(clip.grown(1));
     return ThroughQt(clip.grown(1).within((*texts)(rec)));
@@ -776,6 +1074,9 @@ class OneBitRenderer {
         case Step::Kind::ThroughQt:
           drawThroughQt(r, step.bound);
           return;
+        case Step::Kind::Glyphs:
+          drawGlyphs(std::get<record::Text>(r), texts);
+          return;
         case Step::Kind::Direct:
           for (uint8_t i = 0; i < step.boxCount; ++i)
             fill(step.boxes[i].box, step.boxes[i].colour);
@@ -783,6 +1084,7 @@ class OneBitRenderer {
           return;
       }
     });
+    flushBand();
     painter_.reset();
     if (reduction_ == Reduction::ExactWhite)
       reduceStale(NotExactWhite{});
@@ -804,9 +1106,15 @@ class OneBitRenderer {
   void fill(const Box& wanted, Color colour) {
     const Box box = wanted.within(Box{0, 0, bits_.width(), bits_.height()});
     if (box.empty()) return;
-    // Only black and white can be told back from a bit.
-    if (needsQt_ && colour != kBlack && colour != kWhite) mirror(box);
     const bool black = BlackDot(colour, reduction_);
+    // Only black and white can be told back from a bit: other colours go into the mirror.
+    const bool toMirror = needsQt_ && colour != kBlack && colour != kWhite;
+    if (mirrorBits_ == nullptr && !toMirror) {
+      addToBand(box, black);
+      return;
+    }
+    flushBand();
+    if (toMirror) mirror(box);
     const QRgb pixel = qRgb(colour.r, colour.g, colour.b);
     SetRuns(bits_, box, black);
     if (mirrorBits_ == nullptr) return;
@@ -817,7 +1125,73 @@ class OneBitRenderer {
     }
   }
 
+  // The bars of a symbol's row are boxes of one colour over the same rows: they are gathered
+  // into one row of bits, which is then set into each of those rows at once. Boxes gathered
+  // commute with each other; anything else painted, or a box over other rows, sets them first.
+  void addToBand(const Box& box, bool black) {
+    if (band_.active &&
+        (band_.top != box.top || band_.bottom != box.bottom || band_.black != black))
+      flushBand();
+    if (!band_.active) {
+      std::vector<uint8_t> mask = std::move(band_.mask);
+      mask.resize(bits_.stride());
+      band_ = Band{};
+      band_.active = true;
+      band_.top = box.top;
+      band_.bottom = box.bottom;
+      band_.black = black;
+      band_.first = box.left >> 3;
+      band_.last = (box.right - 1) >> 3;
+      band_.only = box;
+      band_.mask = std::move(mask);
+    }
+    ++band_.boxes;
+    band_.first = std::min(band_.first, box.left >> 3);
+    band_.last = std::max(band_.last, (box.right - 1) >> 3);
+    const int64_t first = box.left >> 3, last = (box.right - 1) >> 3;
+    const unsigned tail = (0xFF00u >> (((box.right - 1) & 7) + 1)) & 0xFFu;
+    const unsigned head = (0xFFu >> (box.left & 7)) & (first == last ? tail : 0xFFu);
+    uint8_t* mask = band_.mask.data();
+    mask[first] = static_cast<uint8_t>(mask[first] | head);
+    if (first == last) return;
+    mask[last] = static_cast<uint8_t>(mask[last] | tail);
+    if (last - first > 1)
+      std::memset(mask + first + 1, 0xFF, static_cast<size_t>(last - first - 1));
+  }
+
+  void flushBand() {
+    if (!band_.active) return;
+    band_.active = false;
+    if (band_.boxes == 1) {  // one box: its runs, with whole bytes set at once
+      SetRuns(bits_, band_.only, band_.black);
+      std::memset(band_.mask.data() + band_.first, 0,
+                  static_cast<size_t>(band_.last - band_.first + 1));
+      return;
+    }
+    const auto from = static_cast<size_t>(band_.first);
+    const auto count = static_cast<size_t>(band_.last - band_.first + 1);
+    const uint8_t* mask = band_.mask.data() + from;
+    for (int64_t y = band_.top; y < band_.bottom; ++y)
+      MergeRow(bits_.row(static_cast<int32_t>(y)) + from, mask, count, band_.black);
+    std::memset(band_.mask.data() + from, 0, count);
+  }
+
+  // row |= mask (or row &= ~mask), eight bytes at a time.
+  static void MergeRow(uint8_t* row, const uint8_t* mask, size_t count, bool black) {
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+      uint64_t r, m;
+      std::memcpy(&r, row + i, 8);
+      std::memcpy(&m, mask + i, 8);
+      r = black ? r | m : r & ~m;
+      std::memcpy(row + i, &r, 8);
+    }
+    for (; i < count; ++i)
+      row[i] = static_cast<uint8_t>(black ? row[i] | mask[i] : row[i] & ~mask[i]);
+  }
+
   void place(const MonoBitmap& image, int64_t left, int64_t top) {
+    flushBand();
     const Box box = Box{left, top, left + image.width(), top + image.height()}.within(
         Box{0, 0, bits_.width(), bits_.height()});
     if (box.empty()) return;
@@ -858,6 +1232,7 @@ class OneBitRenderer {
 
   // Makes the mirror true over box (inside the raster), widened.
   void mirror(const Box& box) {
+    flushBand();  // the mirror is made from the bits
     allocateMirror();
     const Span wanted = Widened(box);
     for (int64_t y = box.top; y < box.bottom; ++y) {
@@ -913,7 +1288,102 @@ class OneBitRenderer {
       line[i] = bits[i >> 3] & (0x80u >> (i & 7)) ? kBlackPixel : kWhitePixel;
   }
 
+  // A run laid out by Qt's shaper and set glyph by glyph from the glyph cache (see
+  // DrawnFromGlyphs).
+  void drawGlyphs(const record::Text& rec, TextReach& texts) {
+    const Box clip = BoxOf(rec.clip.normalized()).within(Box{0, 0, bits_.width(), bits_.height()});
+    if (clip.empty()) return;
+    const double whole = texts.WidthOf(rec.font, rec.text);
+    const SeenPart part = SeenPartOf(rec, texts.MetricsOf(rec.font), &whole);
+    if (part.text.isEmpty()) return;
+    const LaidOutRun& laid = Layouts().Get(rec.font, part.text, [&] { return fontOf(rec.font); });
+    const int64_t originX = Sixtyfourths(rec.x + part.x), originY = Sixtyfourths(rec.y);
+    const bool black = BlackDot(rec.color, reduction_);
+    const QRgb pixel = qRgb(rec.color.r, rec.color.g, rec.color.b);
+    for (const LaidOutRun::Piece& piece : laid.pieces) {
+      for (size_t i = 0; i < piece.glyphs.size(); ++i) {
+        const int64_t x = originX + piece.at[i].first, y = originY + piece.at[i].second;
+        const int64_t wholeX = FloorDiv64(x), wholeY = FloorDiv64(y);
+        const GlyphDots& glyph =
+            Glyphs().Get(piece.font, piece.fontKey, piece.glyphs[i],
+                         static_cast<int>(x - wholeX * 64), static_cast<int>(y - wholeY * 64));
+        if (glyph.dots.width() == 0) continue;
+        if (!glyph.rows.empty() && mirrorBits_ == nullptr)
+          setWords(glyph, wholeX + glyph.left, wholeY + glyph.top, clip, black);
+        else
+          setDots(glyph.dots, wholeX + glyph.left, wholeY + glyph.top, clip, black, pixel);
+      }
+    }
+  }
+
+  const QFont& fontOf(const FontSpec& spec) {
+    for (const auto& [known, font] : fonts_)
+      if (known == spec) return font;
+    return fonts_.emplace_back(spec, ToQtFont(spec)).second;
+  }
+
+  // setDots for a glyph of rows in words, where no row is mirrored: each row one shift and the
+  // bytes it covers.
+  void setWords(const GlyphDots& glyph, int64_t left, int64_t top, const Box& clip, bool black) {
+    flushBand();
+    const Box box =
+        Box{left, top, left + glyph.dots.width(), top + glyph.dots.height()}.within(clip);
+    if (box.empty()) return;
+    // The word's top bit lands on dot left; the bytes written start with the one holding box.left.
+    const int64_t firstByte = box.left >> 3, lastByte = (box.right - 1) >> 3;
+    const int64_t shift = left - firstByte * 8;  // where the glyph starts, from that byte's top bit
+    // The dots of the box, in the same frame: from box.left to box.right - 1.
+    const int64_t from = box.left - firstByte * 8, to = box.right - firstByte * 8;  // 0..71
+    for (int64_t y = box.top; y < box.bottom; ++y) {
+      const uint64_t word = glyph.rows[static_cast<size_t>(y - top)];
+      if (word == 0) continue;
+      uint8_t* row = bits_.row(static_cast<int32_t>(y));
+      for (int64_t byte = firstByte; byte <= lastByte; ++byte) {
+        const int64_t at = (byte - firstByte) * 8;  // the byte's first dot in the frame
+        // The glyph's dots at frame positions at..at + 7: word bits (at - shift)...
+        const int64_t offset = at - shift;
+        uint64_t bits;
+        if (offset >= 0)
+          bits = offset < 64 ? word << offset : 0;
+        else
+          bits = -offset < 64 ? word >> -offset : 0;
+        unsigned value = static_cast<unsigned>(bits >> 56);
+        const int64_t lo = std::max<int64_t>(from, at) - at,
+                      hi = std::min<int64_t>(to, at + 8) - at;
+        value &= (0xFFu >> lo) & (0xFF00u >> hi) & 0xFFu;
+        row[byte] = static_cast<uint8_t>(black ? row[byte] | value : row[byte] & ~value);
+      }
+    }
+  }
+
+  // Sets (or clears) the image's dots at (left, top) within clip, in the bits and where the
+  // mirror holds the row, as Qt would paint them in the pen's colour.
+  void setDots(const MonoBitmap& image, int64_t left, int64_t top, const Box& clip, bool black,
+               QRgb pixel) {
+    flushBand();
+    const Box box = Box{left, top, left + image.width(), top + image.height()}.within(clip);
+    if (box.empty()) return;
+    const auto imageBytes = static_cast<int64_t>(image.stride());
+    for (int64_t y = box.top; y < box.bottom; ++y) {
+      const uint8_t* source = image.row(static_cast<int32_t>(y - top));
+      uint8_t* row = bits_.row(static_cast<int32_t>(y));
+      for (int64_t byte = box.left >> 3; byte <= (box.right - 1) >> 3; ++byte) {
+        const int64_t from = std::max(box.left, byte * 8), to = std::min(box.right, byte * 8 + 8);
+        const unsigned mask = (0xFFu >> (from - byte * 8)) & (0xFF00u >> (to - byte * 8)) & 0xFFu;
+        const unsigned value = BitsAt(source, imageBytes, byte * 8 - left) & mask;
+        row[byte] = static_cast<uint8_t>(black ? row[byte] | value : row[byte] & ~value);
+      }
+      const Span& span = mirrored_[static_cast<size_t>(y)];
+      if (span.empty()) continue;
+      QRgb* line = mirrorRow(y);
+      for (int64_t x = std::max(box.left, span.from); x < std::min(box.right, span.to); ++x)
+        if (image.black(static_cast<int32_t>(x - left), static_cast<int32_t>(y - top)))
+          line[x] = pixel;
+    }
+  }
+
   void drawThroughQt(const Record& record, const Box& bound) {
+    flushBand();
     if (!painter_) {
       allocateMirror();
       painter_ = std::make_unique<QPainter>(&mirror_);
@@ -948,9 +1418,19 @@ class OneBitRenderer {
   QImage mirror_;
   uchar* mirrorBits_ = nullptr;
   qsizetype mirrorBytesPerLine_ = 0;
-  std::unique_ptr<QPainter> painter_;  // on mirror_, ended before it goes
-  std::vector<Span> mirrored_;         // a row's dots the mirror holds true
-  std::vector<Span> stale_;            // a row's mirrored dots Qt may have changed
+  std::unique_ptr<QPainter> painter_;              // on mirror_, ended before it goes
+  std::vector<Span> mirrored_;                     // a row's dots the mirror holds true
+  std::vector<std::pair<FontSpec, QFont>> fonts_;  // as the glyph path lays runs out
+  struct Band {
+    bool active = false;
+    int64_t top = 0, bottom = 0;
+    bool black = false;
+    int64_t first = 0, last = 0;  // the bytes of a row the boxes reach
+    int boxes = 0;
+    Box only;                   // the first box, set alone when it stays the only one
+    std::vector<uint8_t> mask;  // a row's bits, clear outside first..last
+  } band_;
+  std::vector<Span> stale_;  // a row's mirrored dots Qt may have changed
 };
 
 // The bits ReduceX(RenderPicture(picture, width, height)) gives, drawn directly where the raster

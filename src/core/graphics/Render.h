@@ -64,6 +64,11 @@ inline MonoBitmap LoggedRaster(MonoBitmap raster, char) {
 }
 #endif
 
+// Counts the changes of the application's font database (application fonts added or removed)
+// from its first call on: what was measured or drawn from fonts before a change may no longer be
+// what Qt gives, so caches of it start afresh when the count moves.
+uint64_t FontDatabaseGeneration();
+
 // The Qt font for a font of the text records: pixel (dot) height, no antialiasing.
 QFont ToQtFont(const FontSpec& font);
 // A one-bit bitmap as a Qt image (black and white colour table).
