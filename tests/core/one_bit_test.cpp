@@ -463,6 +463,37 @@ TEST_F(OneBit, CachedGlyphsFollowAChangedFontDatabase) {
   ExpectSameBits(picture, "with the font removed");
 }
 
+// An ellipse is played by Qt over the dots it may reach, which for flat ones pass its rectangle
+// far: thin and wide pens, flat, narrow and large ellipses, outlines and filled, on a raster that
+// leaves room on every side, give the bits of the whole picture reduced.
+TEST_F(OneBit, EllipsesWithinTheirReach) {
+  struct Case {
+    Rect rect;
+    int32_t pen;
+    bool filled;
+  };
+  const Case cases[] = {
+      {{60, 100, 1560, 104}, 1, false}, {{60, 100, 1560, 106}, 1, true},
+      {{100, 60, 104, 260}, 1, false},  {{60, 90, 1060, 100}, 1, false},
+      {{60, 40, 1460, 170}, 3, false},  {{200, 20, 260, 180}, 16, false},
+      {{300, 50, 340, 150}, 64, true},  {{10, 10, 1590, 190}, 2, false},
+      {{700, 99, 703, 101}, 1, false},  {{500, 80, 500, 120}, 4, false},
+      {{100, 120, 1300, 123}, 5, true}, {{-40, -30, 90, 60}, 2, false},
+  };
+  for (const Case& c : cases) {
+    record::Ellipse ellipse;
+    ellipse.rect = c.rect;
+    ellipse.pen = Pen{kBlack, c.pen};
+    ellipse.brush = c.filled ? Brush{Color{60, 60, 60}} : Brush{kWhite, BrushStyle::Clear};
+    std::vector<Record> records;
+    records.emplace_back(ellipse);
+    ExpectSameBits(OnWhite(records, 1620, 200),
+                   "ellipse " + std::to_string(c.rect.right - c.rect.left) + " x " +
+                       std::to_string(c.rect.bottom - c.rect.top) + " pen " +
+                       std::to_string(c.pen));
+  }
+}
+
 TEST_F(OneBit, DirectRenderingGivesTheReducedBitsForLabels) {
   for (int32_t rotation : {0, 90, 180, 270}) {
     Picture label;

@@ -931,9 +931,22 @@ struct Planner {
   void operator()(const record::Ellipse& rec) const {
     const Box r = BoxOf(rec.rect.normalized());
     if (r.empty()) return Nothing();
-    // Qt's aliased ellipses pass their rectangle by several dots when flat.
-    return ThroughQt(raster);
+    return ThroughQt(EllipseReach(r, rec.pen));
   }
+
+  // Qt's aliased ellipses pass their rectangle when flat: a thin one 1500 dots long and 4 high by
+  // 151 dots at either end. Measured on every ellipse of sides 1 to 1500 dots (21 sizes each way)
+  // and pens of 1 to 64 dots, outline and filled, none passes its rectangle by more than half the
+  // pen plus a dot for every two its long side has for each of its short side, and 4 more.
+  // Beyond those sizes the ellipse may reach anywhere.
+  Box EllipseReach(const Box& r, const Pen& pen) const {
+    const int64_t w = r.right - r.left, h = r.bottom - r.top;
+    const int64_t lo = std::max<int64_t>(1, std::min(w, h)), hi = std::max(w, h);
+    const int64_t k = pen.style == PenStyle::Null ? 0 : PenDots(pen);
+    if (hi > kMeasuredEllipseSide || k > kDirectPenWidth || !WithinReach(r)) return raster;
+    return r.grown((k + 1) / 2 + (hi + 2 * lo - 1) / (2 * lo) + 4);
+  }
+  static constexpr int64_t kMeasuredEllipseSide = 1500;
   void operator()(const record::Line& rec) const {
     if (rec.pen.style == PenStyle::Null) return Nothing();
     const Box ends{std::min(rec.from.x, rec.to.x), std::min(rec.from.y, rec.to.y),
