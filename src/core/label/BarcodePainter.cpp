@@ -1,6 +1,5 @@
 #include "core/label/BarcodePainter.h"
 
-#include <QFontMetrics>
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -18,6 +17,7 @@
 #include "core/barcode/Encoder.h"
 #include "core/barcode/Layout.h"
 #include "core/graphics/Render.h"
+#include "core/label/FontCache.h"
 #include "core/label/Text.h"
 
 namespace corvantile {
@@ -52,8 +52,7 @@ FontSpec FontSpecOfHeight(const TBarcodeFont& font, double dots) {
 }
 
 int64_t AdvanceOf(const FontSpec& font, std::string_view text) {
-  return QFontMetrics(ToQtFont(font))
-      .horizontalAdvance(QString::fromStdU16String(FromCp1251(text)));
+  return MeasuredFont(font).advance(FromCp1251(text));
 }
 
 // The width of `text` in a font larger than kMeasuredFontDots, also one beyond the limit: what
@@ -182,24 +181,24 @@ class LinearPainter : TurnedPainter {
   void PaintLabels(const std::vector<TextPiece>& pieces, const LayoutMarks& marks, const Frame& f);
   void PaintHorzLines(const Frame& f);
 
-  // The current font as drawn, realised once for every change of it.
+  // The current font as drawn, looked up once for every change of it.
   struct Face {
     TBarcodeFont font;
     FontSpec drawn;  // as the text runs record it
-    QFontMetrics metrics;
+    MeasuredFont measured;
   };
   const Face& CurrentFace() {
     if (!face_ || !(face_->font == font_)) {
       FontSpec drawn = BarcodeFontSpec(font_);
-      QFontMetrics metrics(ToQtFont(drawn));
-      face_.emplace(Face{font_, std::move(drawn), std::move(metrics)});
+      MeasuredFont measured(drawn);
+      face_.emplace(Face{font_, std::move(drawn), std::move(measured)});
     }
     return *face_;
   }
   int64_t TextWidth(std::string_view text) {
-    return CurrentFace().metrics.horizontalAdvance(QString::fromStdU16String(FromCp1251(text)));
+    return CurrentFace().measured.advance(FromCp1251(text));
   }
-  int64_t TextHeight() { return CurrentFace().metrics.height(); }
+  int64_t TextHeight() { return CurrentFace().measured.metrics().height(); }
   // The width in the current font of any size, also one beyond the limit: what automatic sizing
   // divides by before the font is realised.
   int64_t MeasuredWidth(std::string_view text) {
@@ -210,7 +209,7 @@ class LinearPainter : TurnedPainter {
   void TextAt(int64_t x, int64_t y, std::string_view text) {
     if (text.empty()) return;
     const Face& face = CurrentFace();
-    const Point baseline = Turned(x, y + face.metrics.ascent());
+    const Point baseline = Turned(x, y + face.measured.metrics().ascent());
     record::Text run;
     run.text = FromCp1251(text);
     run.font = face.drawn;
@@ -443,9 +442,10 @@ class Pdf417Painter : TurnedPainter {
     font.Name = "Arial";
     font.Size = 8;
     const FontSpec face = BarcodeFontSpec(font);
-    const QFontMetrics metrics(ToQtFont(face));
+    const MeasuredFont measured(face);
+    const QFontMetrics& metrics = measured.metrics();
     auto advance = [&](const std::string& t) {
-      return static_cast<int64_t>(metrics.horizontalAdvance(QString::fromStdString(t)));
+      return static_cast<int64_t>(measured.advance(QString::fromStdString(t).toStdU16String()));
     };
     std::vector<std::string> lines;
     std::string line;

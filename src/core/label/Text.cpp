@@ -1,7 +1,5 @@
 #include "core/label/Text.h"
 
-#include <QFontMetricsF>
-#include <QString>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -11,7 +9,7 @@
 #include "core/Failure.h"
 #include "core/Rounding.h"
 #include "core/graphics/Passing.h"
-#include "core/graphics/Render.h"
+#include "core/label/FontCache.h"
 #include "core/label/LabelPicture.h"
 
 namespace corvantile {
@@ -33,14 +31,10 @@ bool IsSpace(char16_t c) {
   return c == u' ' || c == u'\t';
 }
 
-double Advance(const QFontMetricsF& metrics, std::u16string_view text) {
-  return TextAdvance(metrics, QStringView(text.data(), static_cast<qsizetype>(text.size())));
-}
-
 class Wrapper {
  public:
-  Wrapper(const QFontMetricsF& metrics, double available, bool wordBreak)
-      : metrics_(metrics), available_(available), wordBreak_(wordBreak) {}
+  Wrapper(const MeasuredFontF& font, double available, bool wordBreak)
+      : font_(font), available_(available), wordBreak_(wordBreak) {}
 
   std::vector<Line> Wrap(const std::u16string& paragraph) {
     std::vector<Line> lines;
@@ -73,7 +67,7 @@ class Wrapper {
   }
 
  private:
-  bool Fits(std::u16string_view text) const { return Advance(metrics_, text) <= available_; }
+  bool Fits(std::u16string_view text) const { return font_.advance(text) <= available_; }
 
   // A line too long for the room is cut into lines of the longest start that fits, at least one
   // character each, until the rest fits; the rest stays the current line. Each cut measures
@@ -87,7 +81,7 @@ class Wrapper {
     while (rest.size() > 1) {
       const auto size = static_cast<std::ptrdiff_t>(rest.size());
       const std::ptrdiff_t passing = FewestPassing(size, available_, guess, [&](std::ptrdiff_t n) {
-        return Advance(metrics_, rest.substr(0, static_cast<size_t>(n)));
+        return font_.advance(rest.substr(0, static_cast<size_t>(n)));
       });
       if (passing > size) break;  // the whole rest fits
       const auto keep = static_cast<size_t>(std::max<std::ptrdiff_t>(1, passing - 1));
@@ -99,21 +93,20 @@ class Wrapper {
     current.erase(0, cut);
   }
 
-  const QFontMetricsF& metrics_;
+  const MeasuredFontF& font_;
   double available_;
   bool wordBreak_;
 };
 
 // Line layout: the block's paragraphs, each wrapped to `available` when the block asks for it.
-std::vector<Line> LayOutLines(const TextBlock& block, const QFontMetricsF& metrics,
-                              double available) {
+std::vector<Line> LayOutLines(const TextBlock& block, const MeasuredFontF& font, double available) {
   std::vector<Line> lines;
   for (const std::u16string& paragraph : SplitLines(block.text)) {
     if (!block.lineWrap) {
       lines.push_back({paragraph, true});
       continue;
     }
-    for (Line& l : Wrapper(metrics, available, block.wordBreak).Wrap(paragraph))
+    for (Line& l : Wrapper(font, available, block.wordBreak).Wrap(paragraph))
       lines.push_back(std::move(l));
   }
   return lines;
@@ -141,28 +134,28 @@ std::vector<std::u16string> Words(const std::u16string& text) {
 
 // Justification: a wrapped line stretched to `available` by widening the blanks between its
 // words, one run a word. The last line of a paragraph, and a line of one word, stays as it is.
-std::vector<Run> JustifiedRuns(const Line& line, const QFontMetricsF& metrics, double available,
+std::vector<Run> JustifiedRuns(const Line& line, const MeasuredFontF& font, double available,
                                double baseline) {
   const std::vector<std::u16string> words = Words(line.text);
   if (line.endsParagraph || words.size() < 2) return {{line.text, kGapX, baseline}};
   double inked = 0;
   for (const auto& w : words)
-    inked += Advance(metrics, w);
+    inked += font.advance(w);
   const double gap = (available - inked) / static_cast<double>(words.size() - 1);
   std::vector<Run> runs;
   double x = kGapX;
   for (const auto& w : words) {
     runs.push_back({w, x, baseline});
-    x += Advance(metrics, w) + gap;
+    x += font.advance(w) + gap;
   }
   return runs;
 }
 
 // The runs of one line at the block's horizontal alignment; `available` is the room between
 // the gaps.
-std::vector<Run> LineRuns(const Line& line, HAlign align, const QFontMetricsF& metrics,
+std::vector<Run> LineRuns(const Line& line, HAlign align, const MeasuredFontF& font,
                           double available, double baseline) {
-  const double lineWidth = Advance(metrics, line.text);
+  const double lineWidth = font.advance(line.text);
   switch (align) {
     case HAlign::Left:
       return {{line.text, kGapX, baseline}};
@@ -171,7 +164,7 @@ std::vector<Run> LineRuns(const Line& line, HAlign align, const QFontMetricsF& m
     case HAlign::Centre:
       return {{line.text, kGapX + (available - lineWidth) / 2, baseline}};
     case HAlign::Justify:
-      return JustifiedRuns(line, metrics, available, baseline);
+      return JustifiedRuns(line, font, available, baseline);
   }
   return {};
 }
@@ -187,9 +180,10 @@ struct Frame {
 
 // Placement in the frame: every line at the block's horizontal alignment, the block at its
 // vertical alignment in a frame `boxH` high. Empty runs are left out.
-Frame PlaceLines(const std::vector<Line>& lines, const TextBlock& block,
-                 const QFontMetricsF& metrics, double available, double boxH) {
+Frame PlaceLines(const std::vector<Line>& lines, const TextBlock& block, const MeasuredFontF& font,
+                 double available, double boxH) {
   Frame frame;
+  const QFontMetricsF& metrics = font.metrics();
   const double lineHeight = metrics.height();
   const double count = static_cast<double>(lines.size());
   frame.blockHeight = count * lineHeight + (count - 1) * kLineSpacing;
@@ -198,10 +192,10 @@ Frame PlaceLines(const std::vector<Line>& lines, const TextBlock& block,
   if (block.vAlign == VAlign::Centre) y = (boxH - frame.blockHeight) / 2;
   frame.blockTop = y;
   for (const Line& line : lines) {
-    for (Run& run : LineRuns(line, block.hAlign, metrics, available, y + metrics.ascent())) {
+    for (Run& run : LineRuns(line, block.hAlign, font, available, y + metrics.ascent())) {
       if (run.text.empty()) continue;
       frame.inkLeft = std::min(frame.inkLeft, run.x);
-      frame.inkRight = std::max(frame.inkRight, run.x + Advance(metrics, run.text));
+      frame.inkRight = std::max(frame.inkRight, run.x + font.advance(run.text));
       frame.runs.push_back(std::move(run));
     }
     y += lineHeight + kLineSpacing;
@@ -355,10 +349,9 @@ void DrawTextBlock(Picture& picture, const TextBlock& block) {
     const double boxW = alongHeight ? height : width;  // the box the lines are laid out in
     const double boxH = alongHeight ? width : height;
 
-    QFontMetricsF metrics(ToQtFont(block.font));
+    const MeasuredFontF font(block.font);
     const double available = boxW - 2 * kGapX;
-    Frame frame =
-        PlaceLines(LayOutLines(block, metrics, available), block, metrics, available, boxH);
+    Frame frame = PlaceLines(LayOutLines(block, font, available), block, font, available, boxH);
     if (frame.runs.empty()) return;
 
     const double theta = turn * std::numbers::pi / 180.0;
