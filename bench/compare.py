@@ -18,13 +18,18 @@ import sys
 import tempfile
 import time
 
-# Pairs: (group, case) -> ours against theirs, with the target of the ratio ours / theirs.
+# Pairs: (group, case) -> ours against each peer (side, heading, target, matrix target), with
+# the target of the ratio ours / peer. A case whose "ours" benchmark counts it a matrix symbol
+# (QR Code, Data Matrix: zint's encoding on both sides) is held to the matrix target.
 PAIR_GROUPS = {
-    "encode": ("zint", 1.0, "encode only, module pattern"),
-    "paint": ("zint", 0.5, "encode + paint into a one-bit raster, 3 dots a module, with text"),
-    "ezcopies": ("write+fsync", 1.2, "1000 copies of a 100 x 150 mm label to a file"),
+    "encode": ("encode only, module pattern", [("zint", "zint", 1.0, 1.0)]),
+    "paint": ("encode + paint into a one-bit raster, 3 dots a module, with text",
+              [("zint", "zint", 0.5, 1.0), ("zint8", "zint 1-byte", 1.0, 1.0)]),
+    "ezcopies": ("1000 copies of a 100 x 150 mm label to a file",
+                 [("write+fsync", "write+fsync", 1.2, 1.2)]),
 }
 LABEL20_TARGET_MS = 1.0
+LABEL20_HEAVY_TARGET = 1.5  # ours / libzint encoding and painting the label's three symbols
 PEAK_TARGET_MIB = 16.0
 
 UNITS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
@@ -126,7 +131,7 @@ def verdict(ok):
 
 
 def report_pairs(times, contexts):
-    for group, (theirs_side, target, title) in PAIR_GROUPS.items():
+    for group, (title, peers) in PAIR_GROUPS.items():
         cases = []
         for name in times:
             parts = name.split("/")
@@ -137,16 +142,24 @@ def report_pairs(times, contexts):
         rows = []
         for case in sorted(cases):
             prefix = "/".join(p for p in (group, case) if p)
-            ours = times.get(prefix + "/ours")
-            theirs = times.get(prefix + "/" + theirs_side)
-            if ours is None or theirs is None:
-                rows.append([case or group, "missing", "", "", "", ""])
-                continue
-            ratio = ours[0] / theirs[0]
-            rows.append([case or group, shown(ours[0]), shown(theirs[0]), "%.2f" % ratio,
-                         "<= %.1f" % target, verdict(ratio <= target)])
-        print("\n%s (%s): ours / %s, median wall times" % (group, title, theirs_side))
-        table(["case", "ours", theirs_side, "ratio", "target", "verdict"], rows)
+            ours = times[prefix + "/ours"]
+            row = [case or group, shown(ours[0])]
+            for side, _, target, matrix_target in peers:
+                theirs = times.get(prefix + "/" + side)
+                if theirs is None:
+                    row += ["missing", "", "", ""]
+                    continue
+                goal = matrix_target if ours[1].get("matrix") else target
+                ratio = ours[0] / theirs[0]
+                row += [shown(theirs[0]), "%.2f" % ratio, "<= %.1f" % goal, verdict(ratio <= goal)]
+            rows.append(row)
+        headings = ["case", "ours"]
+        for _, heading, _, _ in peers:
+            ratio = "ratio" if len(peers) == 1 else "ours / " + heading
+            headings += [heading, ratio, "target", "verdict"]
+        print("\n%s (%s): %s, median wall times"
+              % (group, title, ", ".join("ours / " + heading for _, heading, _, _ in peers)))
+        table(headings, rows)
         if group == "paint":
             sizes = []
             for case in sorted(cases):
@@ -155,7 +168,10 @@ def report_pairs(times, contexts):
                 if ours and theirs:
                     sizes.append("%s %d/%d" % (case, ours[1].get("pixels", 0), theirs[1].get("pixels", 0)))
             print("raster pixels ours/zint: " + ", ".join(sizes))
-            print("(ours: a one-bit raster of the label; zint: its 24-bit RGB buffer)")
+            print("(ours: a one-bit raster of the label; zint: its 24-bit RGB buffer; zint 1-byte: its"
+                  " buffer of one byte a pixel, OUT_BUFFER_INTERMEDIATE)")
+            print("(matrix symbols: zint's encoding on both sides, held to %s)"
+                  % ", ".join("<= %.1f against %s" % (m, h) for _, h, _, m in peers))
         if group == "ezcopies":
             plain = times.get("ezcopies/write")
             ours = times.get("ezcopies/ours")
@@ -182,6 +198,15 @@ def report_label(times, programs):
         ms = label[0] / 1e-3
         print("\n20-element 100 x 150 mm label composed and made an EZ script: %s, target <= %.0f ms: %s"
               % (shown(label[0]), LABEL20_TARGET_MS, verdict(ms <= LABEL20_TARGET_MS)))
+    heavy = times.get("label20/heavy/compose+ez")
+    heavy_zint = times.get("label20/heavy/zint")
+    if heavy and heavy_zint:
+        ratio = heavy[0] / heavy_zint[0]
+        print("\nthe heavy 20-element label (eight text lines, a stretched logo, lines, a rectangle, an"
+              " ellipse,\nEAN-13, Code 128 and QR Code of 100 characters) composed and made an EZ script:"
+              " %s;\nlibzint encoding and painting its three symbols alone: %s; ratio %.2f, target <= %.1f: %s"
+              % (shown(heavy[0]), shown(heavy_zint[0]), ratio, LABEL20_HEAVY_TARGET,
+                 verdict(ratio <= LABEL20_HEAVY_TARGET)))
     rows = []
     for n in (100, 1000, 10000):
         entry = times.get("compose/%d" % n)

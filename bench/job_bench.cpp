@@ -1,5 +1,8 @@
 // The label and print-job side of the comparison: a 20-element 100 x 150 mm label composed and
-// turned into an EZ script; composition at 100 to 10000 elements; and the copies job, 1000
+// turned into an EZ script, in two forms: the sample of four linear barcodes, and the heavy one
+// with a stretched logo, an EAN-13, a Code 128 and a QR Code of 100 characters, against libzint
+// encoding and painting those three symbols alone; composition at 100 to 10000 elements; and the
+// copies job, 1000
 // copies printed to a file through the thermal printer (FILE_REWRITE), against a plain write()
 // loop of the same bytes into the same folder. Before the benchmarks run, the job's peak memory
 // is measured in child processes, one copy against 1000, and the file it wrote is compared with
@@ -9,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zint.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -29,7 +33,9 @@
 #include "core/Codec.h"
 #include "core/Files.h"
 #include "core/label/BarcodePlacement.h"
+#include "core/label/Image.h"
 #include "core/label/LabelPicture.h"
+#include "core/label/Symbols2D.h"
 #include "core/label/Text.h"
 #include "core/thermal/EZScript.h"
 #include "core/thermal/ThermalPrinter.h"
@@ -47,7 +53,13 @@ struct Shape {
   enum Kind { kLine, kRectangle, kEllipse } kind;
   ShapeArgs args;
 };
-using Element = std::variant<TextBlock, BarcodeArgs, Shape>;
+// A symbol of the zint comparison (Symbols.cpp) painted as there, its box at (left, top) and as
+// large as that comparison's label: kDotsPerModule dots a module.
+struct SymbolAt {
+  std::string_view symbol;
+  int32_t left = 0, top = 0;
+};
+using Element = std::variant<TextBlock, BarcodeArgs, Shape, ImagePlacement, SymbolAt>;
 
 TextBlock Text(ShapeArgs box, std::u16string text, int32_t points, HAlign align = HAlign::Left,
                int32_t rotation = 0, bool wrap = false) {
@@ -106,6 +118,47 @@ const std::vector<Element>& LabelElements() {
   return elements;
 }
 
+// The heavy label: eight lines of text, the logo stretched to a box of other proportions than
+// its 64 x 48 pixels, lines, a rectangle, an ellipse, and three symbols at kDotsPerModule dots a
+// module, those zint's side encodes and paints (HeavySymbols).
+const std::vector<Element>& HeavyLabelElements() {
+  static const std::vector<Element> elements{
+      Shape{Shape::kRectangle, {1, 1, 99, 149, 3}},
+      Text({3, 3, 97, 13}, u"Склад №42 — отгрузка", 16, HAlign::Centre),
+      Shape{Shape::kLine, {2, 14, 98, 14, 2}},
+      Text({3, 16, 97, 23}, u"Получатель: ООО «Северный ветер»", 10),
+      Text({3, 24, 97, 31}, u"ул. Промышленная, д. 17, корп. 3, склад 5", 9),
+      Text({3, 32, 97, 39}, u"630108 Новосибирск, приёмка с 8:00 до 17:00", 9),
+      Shape{Shape::kLine, {2, 41, 98, 41, 1}},
+      ImagePlacement{3, 43, 43, 56, 0},
+      Text({46, 43, 97, 49}, u"Партия 2026-000042", 9),
+      Text({46, 50, 97, 56}, u"Вес: 12,5 кг", 9, HAlign::Right),
+      Shape{Shape::kLine, {2, 58, 98, 58, 1}},
+      SymbolAt{"EAN-13", 4, 60},
+      Shape{Shape::kEllipse, {60, 60, 96, 82, 2}},
+      Text({62, 64, 94, 78}, u"ОТК", 14, HAlign::Centre),
+      Shape{Shape::kLine, {2, 85, 98, 85, 1}},
+      SymbolAt{"Code128", 4, 87},
+      Shape{Shape::kLine, {2, 112, 98, 112, 1}},
+      Text({4, 115, 56, 147}, u"ХРУПКОЕ", 14, HAlign::Centre),
+      Shape{Shape::kLine, {58, 114, 58, 147, 1}},
+      SymbolAt{"QR-100", 62, 115},
+  };
+  return elements;
+}
+
+// The symbols of the heavy label, in its order.
+const std::vector<const SymbolCase*>& HeavySymbols() {
+  static const std::vector<const SymbolCase*> symbols = [] {
+    std::vector<const SymbolCase*> found;
+    for (const Element& element : HeavyLabelElements())
+      if (const SymbolAt* at = std::get_if<SymbolAt>(&element))
+        found.push_back(&Symbol(at->symbol));
+    return found;
+  }();
+  return symbols;
+}
+
 void Draw(Picture& picture, const Element& element) {
   std::visit(
       [&](const auto& e) {
@@ -114,6 +167,12 @@ void Draw(Picture& picture, const Element& element) {
           DrawTextBlock(picture, e);
         } else if constexpr (std::is_same_v<T, BarcodeArgs>) {
           DrawBarcodeOnLabel(picture, e);
+        } else if constexpr (std::is_same_v<T, ImagePlacement>) {
+          DrawImageFile(picture, CORVANTILE_LOGO_BMP, e);
+        } else if constexpr (std::is_same_v<T, SymbolAt>) {
+          const SymbolCase& symbol = Symbol(e.symbol);
+          const LabelSize size = LabelFor(symbol);
+          PaintSymbol(picture, symbol, e.left, e.top, e.left + size.widthMm, e.top + size.heightMm);
         } else if (e.kind == Shape::kLine) {
           DrawLineShape(picture, e.args);
         } else if (e.kind == Shape::kRectangle) {
@@ -125,9 +184,8 @@ void Draw(Picture& picture, const Element& element) {
       element);
 }
 
-// A 100 x 150 mm label of `count` elements, the sample's twenty over and over.
-Picture ComposeLabel(size_t count) {
-  const std::vector<Element>& elements = LabelElements();
+// A 100 x 150 mm label of `count` elements, those given over and over.
+Picture ComposeLabel(size_t count, const std::vector<Element>& elements = LabelElements()) {
   Picture picture;
   BeginLabelPicture(picture, kLabelWidthMm, kLabelHeightMm);
   for (size_t i = 0; i < count; ++i)
@@ -137,6 +195,10 @@ Picture ComposeLabel(size_t count) {
 
 Picture SampleLabel() {
   return ComposeLabel(LabelElements().size());
+}
+
+Picture HeavyLabel() {
+  return ComposeLabel(HeavyLabelElements().size(), HeavyLabelElements());
 }
 
 // An EZ4 (the EZ2 takes labels up to 58 mm) with the label's size and default settings.
@@ -326,6 +388,34 @@ void BM_Label20(benchmark::State& state) {
   }
 }
 
+void BM_Label20Heavy(benchmark::State& state) {
+  TErrorInfo errors;
+  SystemSinks sinks;
+  TThermalPrinter printer(errors, sinks);
+  SetUpPrinter(printer);
+  for (auto _ : state) {
+    std::string script = BuildEZScript(HeavyLabel(), 1, printer.Options());
+    benchmark::DoNotOptimize(script.data());
+  }
+}
+
+// zint's side of the heavy label: its three symbols encoded and painted into zint's RGB buffer at
+// kDotsPerModule pixels a module, one symbol structure each, reused as a batch of zint would.
+void BM_Label20HeavyZint(benchmark::State& state) {
+  std::vector<ZintSymbol> structures;
+  for (const SymbolCase* symbol : HeavySymbols())
+    structures.push_back(MakeZint(*symbol, ZintBuffer::Rgb));
+  for (auto _ : state) {
+    for (size_t i = 0; i < structures.size(); ++i) {
+      if (!ZintPaint(*structures[i], *HeavySymbols()[i])) {
+        state.SkipWithError(structures[i]->errtxt);
+        return;
+      }
+      benchmark::DoNotOptimize(structures[i]->bitmap);
+    }
+  }
+}
+
 void BM_Compose(benchmark::State& state) {
   const size_t count = static_cast<size_t>(state.range(0));
   for (auto _ : state)
@@ -369,8 +459,17 @@ int main(int argc, char** argv) {
   corvantile::EnsureGuiApplication();
   static const JobBytes job = SplitJob(SampleLabel());
   CompareJobFile(job);
+  try {
+    benchmark::AddCustomContext("label20/heavy records",
+                                std::to_string(HeavyLabel().recordCount()));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "job_bench: the heavy label: %s\n", e.what());
+    return 1;
+  }
 
   benchmark::RegisterBenchmark("label20/compose+ez", BM_Label20)->UseRealTime();
+  benchmark::RegisterBenchmark("label20/heavy/compose+ez", BM_Label20Heavy)->UseRealTime();
+  benchmark::RegisterBenchmark("label20/heavy/zint", BM_Label20HeavyZint)->UseRealTime();
   benchmark::RegisterBenchmark("compose", BM_Compose)
       ->Arg(100)
       ->Arg(1000)
