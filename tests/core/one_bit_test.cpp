@@ -428,6 +428,26 @@ TEST_F(OneBit, UprightRunsFromCachedGlyphsGiveQtsDots) {
         if (HasFailure()) return;
         ++cases;
       }
+  // Runs that start left of the raster, just short of a whole dot, where glyphs set one by one
+  // would fall a dot apart from Qt's.
+  struct Edge {
+    double x, y;
+    int32_t height;
+    bool italic;
+  };
+  for (const Edge& e : {Edge{-9.0044866757173558, 40.318216051029566, 38, true},
+                        Edge{-3.0096644811663253, 53.237293199232894, 52, true},
+                        Edge{-22.005439978487164, 60.268777385555893, 60, false},
+                        Edge{-2.0000302259213747, 64.396037426549441, 64, true}}) {
+    record::Text run = Styled(TextRun(u"LABEL Мур", e.x, e.y),
+                              FontSpec{"Liberation Sans", e.height, false, e.italic});
+    run.clip = Rect{0, 0, e.height * 8, e.height * 2};
+    std::vector<Record> records;
+    records.emplace_back(run);
+    ExpectSameBits(OnWhite(records, e.height * 8, e.height * 2),
+                   "origin " + std::to_string(e.x) + " at " + std::to_string(e.height));
+    if (HasFailure()) return;
+  }
   // Beside a record only Qt draws (the mirror holds the rows then), and in grey, which Qt draws.
   record::Text run = TextRun(u"Glyphs and an ellipse", 1.5, 20.25);
   record::Ellipse ellipse;

@@ -673,7 +673,9 @@ bool DrawnFromGlyphs(const record::Text& rec) {
   // Runs whose glyph images could pass the budget are filled from their outlines.
   if (NeedsOutlines(QTransform(), rec.font.height, static_cast<qsizetype>(rec.text.size())))
     return false;
-  if (!(std::abs(rec.x) < 1e6 && std::abs(rec.y) < 1e6)) return false;
+  // Measured: with its origin left of the raster, a run whose glyphs pass x = 0 may come out a
+  // dot apart from Qt's at some fractions (its positions are not those of the raster's side).
+  if (!(rec.x >= 0 && rec.y >= 0 && rec.x < 1e6 && rec.y < 1e6)) return false;
   return std::all_of(rec.text.begin(), rec.text.end(), SimpleCharacter);
 }
 
