@@ -1060,6 +1060,14 @@ class OneBitRenderer {
         bits_(picture.width(), picture.height()),
         mirrored_(static_cast<size_t>(picture.height())),
         stale_(static_cast<size_t>(picture.height())) {}
+  // The mirror is kept for the next rendering on this thread (see allocateMirror).
+  ~OneBitRenderer() {
+    painter_.reset();
+    if (mirrorBits_ != nullptr && mirror_.sizeInBytes() <= kKeptMirrorBytes)
+      SpareMirror() = std::move(mirror_);
+  }
+  OneBitRenderer(const OneBitRenderer&) = delete;
+  OneBitRenderer& operator=(const OneBitRenderer&) = delete;
 
   MonoBitmap render() && {
     Step step;
@@ -1238,9 +1246,21 @@ class OneBitRenderer {
   }
 
   // The whole raster's mirror, no row of it true yet.
+  // A mirror of the size of the last one rendered on this thread is taken over, not made anew:
+  // making one costs a page fault for every 4 KiB of it. What it holds does not matter, only the
+  // rows mirrored_ names are taken as true.
+  static constexpr qsizetype kKeptMirrorBytes = qsizetype{16} << 20;
+  static QImage& SpareMirror() {
+    thread_local QImage spare;
+    return spare;
+  }
   void allocateMirror() {
     if (mirrorBits_ != nullptr) return;
-    mirror_ = NewRgb32Image(bits_.width(), bits_.height());
+    QImage& spare = SpareMirror();
+    if (spare.width() == bits_.width() && spare.height() == bits_.height())
+      mirror_ = std::exchange(spare, QImage());
+    else
+      mirror_ = NewRgb32Image(bits_.width(), bits_.height());
     mirrorBits_ = mirror_.bits();
     mirrorBytesPerLine_ = mirror_.bytesPerLine();
   }
