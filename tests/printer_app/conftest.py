@@ -49,6 +49,7 @@ class Listener:
     def __init__(self, mode="read", reset_after=0):
         self.mode, self.reset_after = mode, reset_after
         self.jobs, self.lock = [], threading.Condition()
+        self.reading = 0  # connections accepted whose reader has not finished
         self.server = socket.socket()
         self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         if mode == "never-read":
@@ -75,9 +76,19 @@ class Listener:
             if self.mode == "never-read":
                 self.held.append(connection)
                 continue
+            with self.lock:
+                self.reading += 1
             threading.Thread(target=self._read, args=(connection,), daemon=True).start()
 
     def _read(self, connection):
+        try:
+            self._take(connection)
+        finally:
+            with self.lock:
+                self.reading -= 1
+                self.lock.notify_all()
+
+    def _take(self, connection):
         data = bytearray()
         connection.settimeout(60)
         with connection:
@@ -100,6 +111,18 @@ class Listener:
         with self.lock:
             self.jobs.append(bytes(data))
             self.lock.notify_all()
+
+    def settled_jobs(self, timeout=30):
+        """The number of jobs once every connection accepted so far has been read to its end: a
+        job the application reported done may still be on its way into the list."""
+        deadline = time.monotonic() + timeout
+        with self.lock:
+            while self.reading > 0:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    break
+                self.lock.wait(left)
+            return len(self.jobs)
 
     def wait_jobs(self, count, timeout=30):
         deadline = time.monotonic() + timeout

@@ -151,7 +151,7 @@ def test_page_gives_the_library_script(app, printers, tmp_path, driver, code, wi
     path, filetype = write_document(str(tmp_path), kind, rows if used is None else
                                     raster_page(rows, used))
     printer = printers[driver]
-    before = len(printer.jobs)
+    before = printer.settled_jobs()
     r = app.print_file(f"bytes-{driver}", path, filetype, copies=copies, darkness=darkness,
                        media=media_name(width, height), gap=gap)
     state, reasons, message = job_report(r.stdout)
@@ -165,7 +165,7 @@ def test_page_gives_the_library_script(app, printers, tmp_path, driver, code, wi
 def test_print_speed_is_the_library_speed(app, printers, tmp_path, ipp_speed, speed):
     rows = page_of(58, 40)
     path, filetype = write_document(str(tmp_path), "png", rows)
-    before = len(printers["ez2"].jobs)
+    before = printers["ez2"].settled_jobs()
     r = app.print_file("bytes-ez2", path, filetype, speed=ipp_speed)
     assert job_report(r.stdout)[0] == "completed", r.stdout[-2000:]
     assert printers["ez2"].wait_jobs(before + 1)[before] == library_script(
@@ -178,7 +178,7 @@ def test_landscape_image_is_turned_onto_the_label(app, printers, tmp_path):
     rows = page_of(58, 40)
     path = tmp_path / "portrait.png"
     image_of(rows).rotate(-90, expand=True).save(path)
-    before = len(printers["ez2"].jobs)
+    before = printers["ez2"].settled_jobs()
     r = app.print_file("bytes-ez2", str(path), "image/png", orientation=4)
     assert job_report(r.stdout)[0] == "completed", r.stdout[-2000:]
     assert printers["ez2"].wait_jobs(before + 1)[before] == library_script(
@@ -200,7 +200,7 @@ def test_photo_is_dithered_and_continuous_stock_has_no_gap(app, printers, tmp_pa
     black dots, where the threshold of drawings would make it all white or all black."""
     path = tmp_path / "grey.jpg"
     Image.new("L", (58 * 8, 40 * 8), 128).save(path, quality=95)
-    before = len(printers["ez2"].jobs)
+    before = printers["ez2"].settled_jobs()
     r = app.ipptool("bytes-ez2", os.path.join(os.path.dirname(__file__), "print-label.test"),
                     "-f", str(path), "-d", "filetype=image/jpeg", "-d", "copies=1",
                     "-d", "darkness=0", "-d", "gap=2", "-d", "orientation=3",
@@ -220,7 +220,7 @@ def test_a_smaller_image_is_centred(app, printers, tmp_path):
     """An image smaller than the label lands in its middle, one pixel a dot."""
     rows = page_of(50, 30)  # smaller than 58 x 40
     path, filetype = write_document(str(tmp_path), "png", rows)
-    before = len(printers["ez2"].jobs)
+    before = printers["ez2"].settled_jobs()
     r = app.print_file("bytes-ez2", path, filetype, media=media_name(58, 40))
     assert job_report(r.stdout)[0] == "completed"
     left, top = (58 * 8 - len(rows[0])) // 2, (40 * 8 - len(rows)) // 2
@@ -449,7 +449,7 @@ def test_broken_document_aborts_its_job_only(app, printers, tmp_path, document):
     if document != "truncated":
         assert state == "aborted", r.stdout[-2000:]
     assert_serving(app)
-    before = len(printers["ez2"].jobs)
+    before = printers["ez2"].settled_jobs()
     r = app.print_file("bytes-ez2", good, "image/pwg-raster")
     assert job_report(r.stdout)[0] == "completed"
     assert printers["ez2"].wait_jobs(before + 1)[before] == library_script(
