@@ -1084,12 +1084,24 @@ class OneBitRenderer {
     // painted: that costs less than keeping the plans.
     picture_.forEachRecord([&](const Record& r) {
       if (needsQt_) return;
+      // A symbol's modules, thousands of them: a box within reach is painted directly.
+      if (const auto* bar = std::get_if<record::RectPolygon>(&r); bar != nullptr) {
+        needsQt_ = !WithinReach(BoxOf(bar->rect()));
+        return;
+      }
       plan(r);
       needsQt_ = step.kind == Step::Kind::ThroughQt;
     });
     // Only the records painted need the reach of their text.
     planner.texts = &texts;
     picture_.forEachRecord([&](const Record& r) {
+      // What the planner makes of a module, without its steps: nothing for an empty box, the box
+      // painted for one within reach.
+      if (const auto* bar = std::get_if<record::RectPolygon>(&r); bar != nullptr) {
+        const Box box = BoxOf(bar->rect());
+        if (box.empty()) return;
+        if (WithinReach(box)) return fill(box, bar->color);
+      }
       plan(r);
       switch (step.kind) {
         case Step::Kind::Nothing:
