@@ -382,11 +382,14 @@ void Remove(std::vector<std::string>& raw, const std::u16string& path) {
     for (size_t k = static_cast<size_t>(header); k < i; ++k)
       drop[k] = true;
   }
+  const bool fileMark = !raw.empty() && raw[0].starts_with(kByteOrderMark);
   std::vector<std::string> kept;
   for (size_t i = 0; i < raw.size(); ++i)
     if (!drop[i]) kept.push_back(std::move(raw[i]));
-  // The file's byte-order mark stays at its start, so that the line now first keeps its meaning.
-  if (!raw.empty() && drop[0] && raw[0].starts_with(kByteOrderMark) && !kept.empty())
+  // The line now first keeps its meaning: the file's byte-order mark stays at its start, and a
+  // line that begins with the mark as text (a later line's) gets one before it, which readers
+  // take for the file's.
+  if (!raw.empty() && drop[0] && !kept.empty() && (fileMark || kept[0].starts_with(kByteOrderMark)))
     kept[0].insert(0, kByteOrderMark);
   raw = std::move(kept);
 }

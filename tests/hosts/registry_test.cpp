@@ -227,6 +227,25 @@ TEST_F(ClassesRootCases, ValuesReadBackAsWritten) {
   EXPECT_EQ(testing::ReadFile(file), "; mine\n") << "a comment keeps the file";
 }
 
+// A later line that begins with a byte-order mark as text keeps it when the lines before it go
+// and it becomes the first: readers would take a mark at the start for the file's.
+TEST_F(ClassesRootCases, AMarkThatIsTextStaysTextOnTheFirstLine) {
+  testing::TempDir dir;
+  for (const std::string& mark : {std::string(), std::string("\xEF\xBB\xBF")}) {
+    const std::string file = dir.write(
+        "classes.ini", mark + "Gone\\Default=1\n\xEF\xBB\xBFKept\\Default=2\n[S]\nK\\Default=3\n");
+    setenv("QUENDRIK_REGISTRY", file.c_str(), 1);
+    ClassesRoot root;
+    root.removeKey("Gone");
+    ASSERT_TRUE(root.commit());
+    ClassesRoot reread;
+    const QString marked = QString(QChar(0xFEFF)) + "Kept";
+    EXPECT_EQ(reread.defaultValue(marked), "2") << testing::ReadFile(file);
+    EXPECT_FALSE(reread.defaultValue("Kept")) << testing::ReadFile(file);
+    EXPECT_EQ(reread.defaultValue("S\\K"), "3");
+  }
+}
+
 // Two writers that read the file before either wrote it lose nothing of each other's changes.
 TEST_F(ClassesRootCases, WritersKeepEachOthersChanges) {
   ClassesRoot first, second;
