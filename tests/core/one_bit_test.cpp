@@ -470,8 +470,13 @@ TEST_F(OneBit, CachedGlyphsFollowAChangedFontDatabase) {
   const QString file =
       QLibraryInfo::path(QLibraryInfo::DocumentationPath) + "/global/template/style/icomoon.ttf";
   if (!QFile::exists(file)) GTEST_SKIP() << "no " << file.toStdString();
-  const Picture picture =
-      OnWhite({Styled(TextRun(u"Hello Склад", 2.25, 30), FontSpec{"icomoon", 21})});
+  // The run lies wholly inside the raster and its clip, so that it is never cut and meets the
+  // same layout and glyph entries before and after the change.
+  record::Text run = Styled(TextRun(u"Hello Склад", 2.25, 30), FontSpec{"icomoon", 21});
+  run.clip = Rect{0, 0, 400, kHeight};
+  std::vector<Record> records;
+  records.emplace_back(run);
+  const Picture picture = OnWhite(records, 400, kHeight);
   ExpectSameBits(picture, "before the font is added");
   const MonoBitmap fallback = RenderMonoNearest(picture);
   const int id = QFontDatabase::addApplicationFont(file);

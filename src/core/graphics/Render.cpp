@@ -700,14 +700,13 @@ int64_t FloorDiv64(int64_t v) {
 
 class GlyphCache {
  public:
-  const GlyphDots& Get(const QRawFont& font, const std::string& fontKey, quint32 glyph, int fx,
-                       int fy) {
+  const GlyphDots& Get(const QRawFont& font, uint64_t fontId, quint32 glyph, int fx, int fy) {
     if (const uint64_t now = FontDatabaseGeneration(); now != generation_) {
       glyphs_.clear();
       bytes_ = 0;
       generation_ = now;
     }
-    Key key{fontKey, glyph, static_cast<uint8_t>(fx), static_cast<uint8_t>(fy)};
+    const Key key{fontId, glyph, static_cast<uint8_t>(fx), static_cast<uint8_t>(fy)};
     if (auto found = glyphs_.find(key); found != glyphs_.end()) return found->second;
     // Bounds, not a policy: a host drawing in ever new fonts starts the cache afresh.
     if (glyphs_.size() >= kMaxGlyphs || bytes_ >= kMaxBytes) {
@@ -716,22 +715,22 @@ class GlyphCache {
     }
     GlyphDots dots = Draw(font, glyph, fx, fy);
     bytes_ += sizeof(GlyphDots) + dots.dots.stride() * static_cast<size_t>(dots.dots.height());
-    return glyphs_.emplace(std::move(key), std::move(dots)).first->second;
+    return glyphs_.emplace(key, std::move(dots)).first->second;
   }
 
  private:
   static constexpr size_t kMaxGlyphs = 1 << 15;
   static constexpr size_t kMaxBytes = size_t{16} << 20;
   struct Key {
-    std::string font;
+    uint64_t font;  // GlyphFontId's
     quint32 glyph;
     uint8_t fx, fy;
     bool operator==(const Key&) const = default;
   };
   struct KeyHash {
     size_t operator()(const Key& k) const {
-      return std::hash<std::string>()(k.font) ^
-             (std::hash<uint64_t>()((uint64_t{k.glyph} << 16) | (k.fx << 8) | k.fy) * 31);
+      return std::hash<uint64_t>()(k.font * 0x9E3779B97F4A7C15u ^
+                                   ((uint64_t{k.glyph} << 16) | (k.fx << 8) | k.fy));
     }
   };
 
@@ -803,17 +802,28 @@ GlyphCache& Glyphs() {
 struct LaidOutRun {
   struct Piece {
     QRawFont font;
-    std::string fontKey;  // the glyph cache's name of the font
+    uint64_t fontId = 0;  // the glyph cache's name of the font
     std::vector<quint32> glyphs;
     std::vector<std::pair<int64_t, int64_t>> at;
   };
   std::vector<Piece> pieces;
 };
 
-std::string GlyphFontKey(const FontSpec& spec, const QRawFont& font) {
-  return spec.face + '\x1f' + std::to_string(spec.height) + (spec.bold ? "b" : "") +
-         (spec.italic ? "i" : "") + '\x1f' + font.familyName().toStdString() + '\x1f' +
+std::string GlyphFontKey(const FontSpec& wanted, const QRawFont& font) {
+  return wanted.face + '\x1f' + std::to_string(wanted.height) + (wanted.bold ? "b" : "") +
+         (wanted.italic ? "i" : "") + '\x1f' + font.familyName().toStdString() + '\x1f' +
          font.styleName().toStdString();
+}
+
+// A number for each name of a font the glyph cache is given, the same for the same name on this
+// thread; never one number for two names, so glyphs kept under a number forgotten here stay
+// those of their font.
+uint64_t GlyphFontId(const std::string& key) {
+  static std::atomic<uint64_t> next{1};
+  thread_local std::unordered_map<std::string, uint64_t> ids;
+  if (auto found = ids.find(key); found != ids.end()) return found->second;
+  if (ids.size() >= 4096) ids.clear();  // a bound, not a policy
+  return ids.emplace(key, next.fetch_add(1)).first->second;
 }
 
 // The layouts of the runs met lately, by font and text: a label is rendered for its preview,
@@ -822,15 +832,15 @@ std::string GlyphFontKey(const FontSpec& spec, const QRawFont& font) {
 class RunLayouts {
  public:
   template <class MakeFont>
-  const LaidOutRun& Get(const FontSpec& spec, const QString& text, MakeFont&& makeFont) {
+  const LaidOutRun& Get(const FontSpec& wanted, const QString& text, MakeFont&& makeFont) {
     if (const uint64_t now = FontDatabaseGeneration(); now != generation_) {
       runs_.clear();
       generation_ = now;
     }
-    Key key{spec, text.toStdU16String()};
+    Key key{wanted, text.toStdU16String()};
     if (auto found = runs_.find(key); found != runs_.end()) return found->second;
     if (runs_.size() >= kMaxRuns) runs_.clear();  // a bound, not a policy
-    return runs_.emplace(std::move(key), LayOut(spec, text, makeFont())).first->second;
+    return runs_.emplace(std::move(key), LayOut(wanted, text, makeFont())).first->second;
   }
 
  private:
@@ -847,7 +857,7 @@ class RunLayouts {
     }
   };
 
-  static LaidOutRun LayOut(const FontSpec& spec, const QString& text, const QFont& font) {
+  static LaidOutRun LayOut(const FontSpec& wanted, const QString& text, const QFont& font) {
     LaidOutRun laid;
     QTextLayout layout(text, font);
     layout.beginLayout();
@@ -862,7 +872,7 @@ class RunLayouts {
     for (const QGlyphRun& run : line.glyphRuns()) {
       LaidOutRun::Piece piece;
       piece.font = run.rawFont();
-      piece.fontKey = GlyphFontKey(spec, piece.font);
+      piece.fontId = GlyphFontId(GlyphFontKey(wanted, piece.font));
       const QList<quint32> indexes = run.glyphIndexes();
       const QList<QPointF> positions = run.positions();
       for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i) {
@@ -1225,22 +1235,32 @@ class OneBitRenderer {
       row[i] = static_cast<uint8_t>(black ? row[i] | mask[i] : row[i] & ~mask[i]);
   }
 
+  // Calls merge(byte, value, mask) for each byte of row y of the bits that box covers: value the
+  // image's bits there, placed with its top-left dot at (left, top), mask the byte's bits inside
+  // box.
+  template <class Merge>
+  void MergeImageRow(const MonoBitmap& image, int64_t left, int64_t top, const Box& box, int64_t y,
+                     Merge merge) {
+    const uint8_t* source = image.row(static_cast<int32_t>(y - top));
+    const auto imageBytes = static_cast<int64_t>(image.stride());
+    uint8_t* row = bits_.row(static_cast<int32_t>(y));
+    for (int64_t byte = box.left >> 3; byte <= (box.right - 1) >> 3; ++byte) {
+      const int64_t from = std::max(box.left, byte * 8), to = std::min(box.right, byte * 8 + 8);
+      const unsigned mask = (0xFFu >> (from - byte * 8)) & (0xFF00u >> (to - byte * 8)) & 0xFFu;
+      merge(row[byte], BitsAt(source, imageBytes, byte * 8 - left), mask);
+    }
+  }
+
   void place(const MonoBitmap& image, int64_t left, int64_t top) {
     flushBand();
     const Box box = Box{left, top, left + image.width(), top + image.height()}.within(
         Box{0, 0, bits_.width(), bits_.height()});
     if (box.empty()) return;
-    const auto imageBytes = static_cast<int64_t>(image.stride());
     for (int64_t y = box.top; y < box.bottom; ++y) {
-      const uint8_t* source = image.row(static_cast<int32_t>(y - top));
-      uint8_t* row = bits_.row(static_cast<int32_t>(y));
       // Whole bytes of the row, those at the ends merged under a mask.
-      for (int64_t byte = box.left >> 3; byte <= (box.right - 1) >> 3; ++byte) {
-        const int64_t from = std::max(box.left, byte * 8), to = std::min(box.right, byte * 8 + 8);
-        const unsigned mask = (0xFFu >> (from - byte * 8)) & (0xFF00u >> (to - byte * 8)) & 0xFFu;
-        const unsigned value = BitsAt(source, imageBytes, byte * 8 - left);
-        row[byte] = static_cast<uint8_t>((row[byte] & ~mask) | (value & mask));
-      }
+      MergeImageRow(image, left, top, box, y, [](uint8_t& byte, unsigned value, unsigned mask) {
+        byte = static_cast<uint8_t>((byte & ~mask) | (value & mask));
+      });
       const Span& span = mirrored_[static_cast<size_t>(y)];
       QRgb* line = span.empty() ? nullptr : mirrorRow(y);
       for (int64_t x = std::max(box.left, span.from); x < std::min(box.right, span.to); ++x)
@@ -1352,7 +1372,7 @@ class OneBitRenderer {
         const int64_t x = originX + piece.at[i].first, y = originY + piece.at[i].second;
         const int64_t wholeX = FloorDiv64(x), wholeY = FloorDiv64(y);
         const GlyphDots& glyph =
-            Glyphs().Get(piece.font, piece.fontKey, piece.glyphs[i],
+            Glyphs().Get(piece.font, piece.fontId, piece.glyphs[i],
                          static_cast<int>(x - wholeX * 64), static_cast<int>(y - wholeY * 64));
         if (glyph.dots.width() == 0) continue;
         if (!glyph.rows.empty() && mirrorBits_ == nullptr)
@@ -1363,10 +1383,10 @@ class OneBitRenderer {
     }
   }
 
-  const QFont& fontOf(const FontSpec& spec) {
+  const QFont& fontOf(const FontSpec& wanted) {
     for (const auto& [known, font] : fonts_)
-      if (known == spec) return font;
-    return fonts_.emplace_back(spec, ToQtFont(spec)).second;
+      if (known == wanted) return font;
+    return fonts_.emplace_back(wanted, ToQtFont(wanted)).second;
   }
 
   // setDots for a glyph of rows in words, where no row is mirrored: each row one shift and the
@@ -1410,16 +1430,12 @@ class OneBitRenderer {
     flushBand();
     const Box box = Box{left, top, left + image.width(), top + image.height()}.within(clip);
     if (box.empty()) return;
-    const auto imageBytes = static_cast<int64_t>(image.stride());
     for (int64_t y = box.top; y < box.bottom; ++y) {
-      const uint8_t* source = image.row(static_cast<int32_t>(y - top));
-      uint8_t* row = bits_.row(static_cast<int32_t>(y));
-      for (int64_t byte = box.left >> 3; byte <= (box.right - 1) >> 3; ++byte) {
-        const int64_t from = std::max(box.left, byte * 8), to = std::min(box.right, byte * 8 + 8);
-        const unsigned mask = (0xFFu >> (from - byte * 8)) & (0xFF00u >> (to - byte * 8)) & 0xFFu;
-        const unsigned value = BitsAt(source, imageBytes, byte * 8 - left) & mask;
-        row[byte] = static_cast<uint8_t>(black ? row[byte] | value : row[byte] & ~value);
-      }
+      MergeImageRow(image, left, top, box, y,
+                    [black](uint8_t& byte, unsigned value, unsigned mask) {
+                      value &= mask;
+                      byte = static_cast<uint8_t>(black ? byte | value : byte & ~value);
+                    });
       const Span& span = mirrored_[static_cast<size_t>(y)];
       if (span.empty()) continue;
       QRgb* line = mirrorRow(y);
