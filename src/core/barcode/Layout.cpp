@@ -12,10 +12,10 @@
 namespace corvantile {
 namespace {
 
-constexpr int64_t kMaxCoordinate = 9'000'000'000'000'000'000;
+constexpr int64_t kMaxCoordinate = kMaxTurnedCoordinate;
 
 [[noreturn]] void CoordinateOutOfRange() {
-  throw BarcodeRangeFailure("barcode coordinate out of range");
+  TurnedCoordinateOutOfRange();
 }
 
 int64_t Checked(int64_t v) {
@@ -85,7 +85,11 @@ TBarcodeBox FitRectangle(const TBarcodeBox& box, int angleDegrees) {
   return {c.X - halfE, c.Y - halfG, c.X + halfE, c.Y + halfG};
 }
 
-TBarcodePoint RotatePoint(TBarcodePoint point, TBarcodePoint centre, int angleDegrees) {
+void TurnedCoordinateOutOfRange() {
+  throw BarcodeRangeFailure("barcode coordinate out of range");
+}
+
+TBarcodePoint RotatePointTurned(TBarcodePoint point, TBarcodePoint centre, int angleDegrees) {
   const int64_t dx = point.X - centre.X;
   const int64_t dy = point.Y - centre.Y;
   switch (QuarterTurns(angleDegrees)) {

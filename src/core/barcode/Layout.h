@@ -38,8 +38,21 @@ TBarcodePoint BoxCentre(const TBarcodeBox& box);
 // quarter turns. An odd side loses one pixel to the halving.
 TBarcodeBox FitRectangle(const TBarcodeBox& box, int angleDegrees);
 
+// Coordinates of a turned point are refused beyond this, as out of range.
+constexpr int64_t kMaxTurnedCoordinate = 9'000'000'000'000'000'000;
+[[noreturn]] void TurnedCoordinateOutOfRange();
+TBarcodePoint RotatePointTurned(TBarcodePoint point, TBarcodePoint centre, int angleDegrees);
+
 // A point of the laid-out symbol turned about `centre`; counter-clockwise on a y-down page.
-TBarcodePoint RotatePoint(TBarcodePoint point, TBarcodePoint centre, int angleDegrees);
+// Upright symbols are nearly all, and painting turns every corner: their case is inline.
+inline TBarcodePoint RotatePoint(TBarcodePoint point, TBarcodePoint centre, int angleDegrees) {
+  if (angleDegrees % 360 != 0) return RotatePointTurned(point, centre, angleDegrees);
+  const int64_t dx = point.X - centre.X, dy = point.Y - centre.Y;
+  if (dx > kMaxTurnedCoordinate || dx < -kMaxTurnedCoordinate || dy > kMaxTurnedCoordinate ||
+      dy < -kMaxTurnedCoordinate)
+    TurnedCoordinateOutOfRange();
+  return {centre.X + dx, centre.Y + dy};
+}
 
 struct StretchedPattern {
   ModulePattern pattern;  // one character per pixel column, marks in columns

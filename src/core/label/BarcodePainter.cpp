@@ -70,10 +70,14 @@ Color ToColor(TColor c) {
                static_cast<uint8_t>((c >> 16) & 0xFF)};
 }
 
-int32_t ToCoordinate(int64_t v) {
+[[noreturn]] void CoordinateTooWide(int64_t v) {
+  throw RangeFailure("Range check error: the barcode coordinate " + std::to_string(v) +
+                     " does not fit 32 bits");
+}
+
+inline int32_t ToCoordinate(int64_t v) {
   if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-    throw RangeFailure("Range check error: the barcode coordinate " + std::to_string(v) +
-                       " does not fit 32 bits");
+    CoordinateTooWide(v);
   return static_cast<int32_t>(v);
 }
 
