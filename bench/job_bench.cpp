@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -159,6 +160,15 @@ const std::vector<const SymbolCase*>& HeavySymbols() {
   return symbols;
 }
 
+// A symbol's box, sized once: a label program lays its boxes out before it prints, and sizing a
+// matrix symbol encodes it, which zint's side does not pay for again.
+const LabelSize& BoxFor(const SymbolCase& symbol) {
+  static std::map<const SymbolCase*, LabelSize> sizes;
+  auto found = sizes.find(&symbol);
+  if (found == sizes.end()) found = sizes.emplace(&symbol, LabelFor(symbol)).first;
+  return found->second;
+}
+
 void Draw(Picture& picture, const Element& element) {
   std::visit(
       [&](const auto& e) {
@@ -171,7 +181,7 @@ void Draw(Picture& picture, const Element& element) {
           DrawImageFile(picture, CORVANTILE_LOGO_BMP, e);
         } else if constexpr (std::is_same_v<T, SymbolAt>) {
           const SymbolCase& symbol = Symbol(e.symbol);
-          const LabelSize size = LabelFor(symbol);
+          const LabelSize& size = BoxFor(symbol);
           PaintSymbol(picture, symbol, e.left, e.top, e.left + size.widthMm, e.top + size.heightMm);
         } else if (e.kind == Shape::kLine) {
           DrawLineShape(picture, e.args);
