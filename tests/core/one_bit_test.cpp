@@ -393,6 +393,59 @@ TEST_F(OneBit, DirectRenderingGivesTheReducedBitsForMixedPictures) {
   }
 }
 
+// Stretched and shrunk bitmaps wholly inside the raster are set from Qt's dots for the bitmap
+// and the target's size, made once: at every ratio, corner and offset, over black and under
+// colours Qt must draw, and again from what was kept, the bits are those Qt draws there.
+TEST_F(OneBit, ScaledBitmapsGiveQtsDots) {
+  std::mt19937 random(20261231);
+  const auto noise = [&](int32_t width, int32_t height) {
+    auto bitmap = std::make_shared<MonoBitmap>(width, height);
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x)
+        if (random() % 3 == 0) bitmap->setBlack(x, y);
+    return std::shared_ptr<const MonoBitmap>(std::move(bitmap));
+  };
+  constexpr int32_t kW = 301, kH = 203;
+  const struct {
+    int32_t width, height;  // the bitmap's
+    int32_t across, down;   // the target's
+  } sizes[] = {{1, 1, 7, 3},       {3, 2, 1, 1},       {17, 11, 23, 13}, {17, 11, 16, 10},
+               {64, 48, 320, 104}, {64, 48, 20, 15},   {5, 40, 33, 7},   {40, 5, 7, 33},
+               {9, 9, 301, 203},   {100, 3, 299, 200}, {7, 13, 14, 39},  {13, 7, 12, 8}};
+  for (const auto& size : sizes) {
+    const std::shared_ptr<const MonoBitmap> bitmap = noise(size.width, size.height);
+    for (const Point at : {Point{0, 0}, Point{1, 3}, Point{kW - size.across, kH - size.down},
+                           Point{(kW - size.across) / 2, (kH - size.down) / 3}}) {
+      const Rect target{at.x, at.y, at.x + size.across, at.y + size.down};
+      const Rect reversed{target.right, target.bottom, target.left, target.top};
+      const std::string what = std::to_string(size.width) + " x " + std::to_string(size.height) +
+                               " to " + std::to_string(size.across) + " x " +
+                               std::to_string(size.down) + " at " + std::to_string(at.x) + ", " +
+                               std::to_string(at.y);
+      ExpectSameBits(
+          OnWhite({record::FillRect{{0, 0, kW / 2, kH}, kBlack}, record::Bitmap{target, bitmap}},
+                  kW, kH),
+          what + " over black");
+      // A grey fill makes Qt draw: the bitmap's dots also go into what it draws on.
+      ExpectSameBits(
+          OnWhite({record::FillRect{{0, kH / 2, kW, kH}, kGrey}, record::Bitmap{reversed, bitmap},
+                   record::FillRect{{kW / 3, 0, kW / 3 + 9, kH}, kRed}},
+                  kW, kH),
+          what + ", corners reversed, among colours");
+      if (HasFailure()) return;
+    }
+  }
+  // Kept by bitmap, not by size: two bitmaps of one size into one target, one bitmap at two
+  // sizes, each drawn again.
+  const std::shared_ptr<const MonoBitmap> first = noise(17, 11), second = noise(17, 11);
+  for (int round = 0; round < 2; ++round) {
+    ExpectSameBits(OnWhite({record::Bitmap{{5, 5, 40, 30}, first}}, kW, kH), "the first");
+    ExpectSameBits(OnWhite({record::Bitmap{{5, 5, 40, 30}, second}}, kW, kH), "the second");
+    ExpectSameBits(OnWhite({record::Bitmap{{5, 5, 41, 30}, second}}, kW, kH), "wider");
+    ExpectSameBits(OnWhite({record::Bitmap{{5, 5, 40, 31}, second}}, kW, kH), "taller");
+  }
+}
+
 // Upright runs are set from glyphs Qt drew once: for every face, style and size that path
 // takes, at origins that fall on every kind of fraction of a dot (negative ones and those just
 // off a half included), clipped, partly off the raster, in white on black, with characters only

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -22,6 +23,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -552,7 +554,7 @@ struct SolidBox {
 // How one record is rendered: not at all (it cannot change a dot), as solid boxes painted in
 // order and a bitmap placed unscaled, or through Qt onto the mirror over its bound.
 struct Step {
-  enum class Kind : uint8_t { Nothing, Direct, ThroughQt, Glyphs };
+  enum class Kind : uint8_t { Nothing, Direct, ThroughQt, Glyphs, Scaled };
   Kind kind = Kind::Nothing;
   std::array<SolidBox, 5> boxes{};
   uint8_t boxCount = 0;
@@ -690,6 +692,18 @@ struct GlyphDots {
 };
 constexpr int32_t kWordDots = 57;  // 64 less the 7 a shift within a byte may need
 
+// Eight bytes of a row as one word, the first byte in the top bits.
+uint64_t LoadBigEndian(const uint8_t* at) {
+  uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return word;
+}
+void StoreBigEndian(uint8_t* at, uint64_t word) {
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  std::memcpy(at, &word, sizeof word);
+}
+
 // 64ths of a dot as Qt's fixed point takes a coordinate: cut towards zero.
 int64_t Sixtyfourths(double value) {
   return static_cast<int64_t>(value * 64);
@@ -794,6 +808,68 @@ class GlyphCache {
 
 GlyphCache& Glyphs() {
   thread_local GlyphCache cache;
+  return cache;
+}
+
+// Bitmaps stretched or shrunk to a target, as Qt draws them there: Qt maps each dot of the
+// target to a source pixel from the target's corner and the two sizes alone, so the bitmap drawn
+// at the corner of an image of the target's size gives the dots it gives anywhere inside the
+// raster. Made once for each bitmap and size, and kept on the thread for the next picture that
+// holds the same bitmap (a logo on every label of a batch). Each entry holds its bitmap, so that
+// the address it is found by stays that bitmap's.
+class ScaledBitmapCache {
+ public:
+  template <class IsBlack>
+  const MonoBitmap& Get(const std::shared_ptr<const MonoBitmap>& source, int32_t width,
+                        int32_t height, IsBlack is_black) {
+    const bool exactWhite = std::is_same_v<IsBlack, NotExactWhite>;
+    for (const Entry& entry : entries_)
+      if (entry.source == source && entry.scaled.width() == width &&
+          entry.scaled.height() == height && entry.exactWhite == exactWhite)
+        return entry.scaled;
+    const size_t bytes = Bytes(*source) + (static_cast<size_t>(width) + 7) / 8 * height;
+    // Bounds, not a policy: a host drawing ever new bitmaps starts the cache afresh.
+    if (entries_.size() >= kMaxEntries || bytes_ + bytes > kMaxBytes) {
+      entries_.clear();
+      bytes_ = 0;
+    }
+    QImage image = NewRgb32Image(width, height);
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      painter.setRenderHint(QPainter::Antialiasing, false);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+      painter.drawImage(QRectF(0, 0, width, height), ToQtImage(*source));
+    }
+    MonoBitmap scaled(width, height);
+    for (int32_t y = 0; y < height; ++y)
+      ReduceRow(reinterpret_cast<const QRgb*>(image.constScanLine(y)), width, scaled.row(y),
+                is_black);
+    bytes_ += bytes;
+    return entries_.emplace_back(Entry{source, std::move(scaled), exactWhite}).scaled;
+  }
+
+  // The largest target kept: its image is four bytes a dot while it is drawn.
+  static constexpr int64_t kMaxDots = int64_t{1} << 22;
+
+ private:
+  static constexpr size_t kMaxEntries = 16;
+  static constexpr size_t kMaxBytes = size_t{16} << 20;
+  struct Entry {
+    std::shared_ptr<const MonoBitmap> source;
+    MonoBitmap scaled;
+    bool exactWhite;
+  };
+  static size_t Bytes(const MonoBitmap& bitmap) {
+    return bitmap.stride() * static_cast<size_t>(bitmap.height());
+  }
+
+  std::vector<Entry> entries_;
+  size_t bytes_ = 0;
+};
+
+ScaledBitmapCache& ScaledBitmaps() {
+  thread_local ScaledBitmapCache cache;
   return cache;
 }
 
@@ -993,9 +1069,18 @@ struct Planner {
     if (rec.image == nullptr || rec.image->width() == 0 || rec.image->height() == 0)
       return Nothing();
     const Box target = BoxOf(rec.target.normalized());
-    if (target.right - target.left != rec.image->width() ||
-        target.bottom - target.top != rec.image->height() || !WithinReach(target))
+    const int64_t width = target.right - target.left, height = target.bottom - target.top;
+    if (width != rec.image->width() || height != rec.image->height() || !WithinReach(target)) {
+      // Stretched or shrunk wholly inside the raster: Qt's dots for the bitmap and size, once.
+      if (!target.empty() && target.inside(raster) &&
+          width * height <= ScaledBitmapCache::kMaxDots) {
+        step.kind = Step::Kind::Scaled;
+        step.bitmapLeft = target.left;
+        step.bitmapTop = target.top;
+        return;
+      }
       return ThroughQt(target.grown(2));
+    }
     step.kind = Step::Kind::Direct;
     step.bitmap = rec.image.get();
     step.bitmapLeft = target.left;
@@ -1126,6 +1211,9 @@ class OneBitRenderer {
           for (uint8_t i = 0; i < step.boxCount; ++i)
             fill(step.boxes[i].box, step.boxes[i].colour);
           if (step.bitmap != nullptr) place(*step.bitmap, step.bitmapLeft, step.bitmapTop);
+          return;
+        case Step::Kind::Scaled:
+          placeScaled(std::get<record::Bitmap>(r), step.bitmapLeft, step.bitmapTop);
           return;
       }
     });
@@ -1270,6 +1358,16 @@ class OneBitRenderer {
     }
   }
 
+  void placeScaled(const record::Bitmap& rec, int64_t left, int64_t top) {
+    const Rect target = rec.target.normalized();
+    const auto width = static_cast<int32_t>(int64_t{target.right} - target.left);
+    const auto height = static_cast<int32_t>(int64_t{target.bottom} - target.top);
+    if (reduction_ == Reduction::ExactWhite)
+      place(ScaledBitmaps().Get(rec.image, width, height, NotExactWhite{}), left, top);
+    else
+      place(ScaledBitmaps().Get(rec.image, width, height, NearerBlackPixel{}), left, top);
+  }
+
   // A box's columns widened to whole groups of sixteen dots, so that reducing them back writes
   // whole bytes.
   Span Widened(const Box& box) const {
@@ -1389,36 +1487,34 @@ class OneBitRenderer {
     return fonts_.emplace_back(wanted, ToQtFont(wanted)).second;
   }
 
-  // setDots for a glyph of rows in words, where no row is mirrored: each row one shift and the
-  // bytes it covers.
+  // setDots for a glyph of rows in words, where no row is mirrored: each row one shift, set
+  // into the eight bytes from the one holding the box's left dot.
   void setWords(const GlyphDots& glyph, int64_t left, int64_t top, const Box& clip, bool black) {
     flushBand();
     const Box box =
         Box{left, top, left + glyph.dots.width(), top + glyph.dots.height()}.within(clip);
     if (box.empty()) return;
-    // The word's top bit lands on dot left; the bytes written start with the one holding box.left.
-    const int64_t firstByte = box.left >> 3, lastByte = (box.right - 1) >> 3;
-    const int64_t shift = left - firstByte * 8;  // where the glyph starts, from that byte's top bit
-    // The dots of the box, in the same frame: from box.left to box.right - 1.
-    const int64_t from = box.left - firstByte * 8, to = box.right - firstByte * 8;  // 0..71
+    // The glyph's dot i is the word's bit 63 - i; the box keeps dots lo..hi - 1.
+    const int64_t lo = box.left - left, hi = box.right - left;  // 0 <= lo < hi <= kWordDots
+    const uint64_t keep = (~uint64_t{0} >> lo) & ~(~uint64_t{0} >> hi);
+    const int64_t firstByte = box.left >> 3;
+    const int64_t shift = left - firstByte * 8;  // -56..7: where dot 0 falls from that byte
+    const size_t bytes = static_cast<size_t>(((box.right - 1) >> 3) - firstByte + 1);  // 1..8
+    const bool whole = static_cast<size_t>(firstByte) + 8 <= bits_.stride();
     for (int64_t y = box.top; y < box.bottom; ++y) {
-      const uint64_t word = glyph.rows[static_cast<size_t>(y - top)];
+      const uint64_t word = glyph.rows[static_cast<size_t>(y - top)] & keep;
       if (word == 0) continue;
-      uint8_t* row = bits_.row(static_cast<int32_t>(y));
-      for (int64_t byte = firstByte; byte <= lastByte; ++byte) {
-        const int64_t at = (byte - firstByte) * 8;  // the byte's first dot in the frame
-        // The glyph's dots at frame positions at..at + 7: word bits (at - shift)...
-        const int64_t offset = at - shift;
-        uint64_t bits;
-        if (offset >= 0)
-          bits = offset < 64 ? word << offset : 0;
-        else
-          bits = -offset < 64 ? word >> -offset : 0;
-        unsigned value = static_cast<unsigned>(bits >> 56);
-        const int64_t lo = std::max<int64_t>(from, at) - at,
-                      hi = std::min<int64_t>(to, at + 8) - at;
-        value &= (0xFFu >> lo) & (0xFF00u >> hi) & 0xFFu;
-        row[byte] = static_cast<uint8_t>(black ? row[byte] | value : row[byte] & ~value);
+      // Dot firstByte * 8 in the top bit; what the shift takes out lies outside the box.
+      const uint64_t dots = shift >= 0 ? word >> shift : word << -shift;
+      uint8_t* at = bits_.row(static_cast<int32_t>(y)) + firstByte;
+      if (whole) {
+        const uint64_t row = LoadBigEndian(at);
+        StoreBigEndian(at, black ? row | dots : row & ~dots);
+        continue;
+      }
+      for (size_t i = 0; i < bytes; ++i) {
+        const auto value = static_cast<uint8_t>(dots >> (56 - 8 * i));
+        at[i] = static_cast<uint8_t>(black ? at[i] | value : at[i] & ~value);
       }
     }
   }
