@@ -160,6 +160,53 @@ TEST(DrawImage, RotatedIntoTheRectangle) {
   EXPECT_FALSE(IsBlack(image, 4, 4));
 }
 
+// A file drawn again is read again once it changed: rewritten in place with its size and its
+// modification time put back, replaced by another file, turned otherwise, and removed.
+TEST(DrawImage, AFileDrawnAgainShowsWhatItNowHolds) {
+  testing::TempDir dir;
+  const auto half = [](bool left) {
+    return Bmp24(30, 20, [left](int x, int) { return (x < 15) == left ? 0x000000u : 0xFFFFFFu; });
+  };
+  const std::string path = dir.write("logo.bmp", half(true));
+  // Black at the left or the right of the 30 x 20 mm box, 8 dots a pixel.
+  const auto drawn = [&](int32_t rotation = 0) {
+    TestLabel label;
+    label.DrawImage(Utf8ToUtf16(path), {0, 0, 30, 20, rotation});
+    EXPECT_EQ(label.Errors().ErrorType, 0) << Utf16ToUtf8(Description(label));
+    const QImage image = Render(label);
+    return std::pair{IsBlack(image, 60, 80), IsBlack(image, 180, 80)};
+  };
+  EXPECT_EQ(drawn(), std::pair(true, false));
+  EXPECT_EQ(drawn(), std::pair(true, false)) << "the same file again";
+  EXPECT_EQ(drawn(180), std::pair(false, true)) << "the same file turned";
+
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out << half(false);
+  }
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  ASSERT_EQ(after.st_ino, before.st_ino);
+  ASSERT_EQ(after.st_size, before.st_size);
+  ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(drawn(), std::pair(false, true)) << "rewritten in place, its time put back";
+
+  const std::string other = dir.write("other.bmp", half(true));
+  ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+  EXPECT_EQ(drawn(), std::pair(true, false)) << "replaced by another file";
+
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  TestLabel label;
+  label.DrawImage(Utf8ToUtf16(path), {0, 0, 30, 20, 0});
+  EXPECT_EQ(label.Errors().ErrorType, 1);
+  EXPECT_EQ(Description(label),
+            Utf8ToUtf16("ошибка печати изображения, некорректное имя файла " + path));
+}
+
 TEST(DrawImage, NamesAndFilesThatAreRefused) {
   testing::TempDir dir;
   TestLabel label;

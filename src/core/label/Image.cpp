@@ -1,11 +1,15 @@
 #include "core/label/Image.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
 
 #include "core/Failure.h"
+#include "core/FileWrite.h"
 #include "core/Rounding.h"
 #include "core/formats/Bmp.h"
 #include "core/graphics/Render.h"
@@ -150,13 +154,79 @@ void RotateMonoBitmap(MonoBitmap& bitmap, double angle) {
   bitmap = std::move(turned);
 }
 
+namespace {
+
+// A bitmap file as it was when read: the same file unchanged has the same device, inode, size,
+// modification and change times (the last of which no one can set back).
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{}, changed{};
+  bool operator==(const FileIdentity& o) const {
+    return device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// The bitmaps last drawn from files on this thread, turned as they were drawn: a batch puts the
+// same logo on every label, decoded once, and the renderer keeps its stretched dots for the same
+// bitmap. A file that changed, or changed while it was read, is read again.
+class DecodedBitmaps {
+ public:
+  std::shared_ptr<const MonoBitmap> Get(const std::string& path, int32_t rotation) {
+    const std::optional<FileIdentity> before = IdentityOf(path);
+    if (before)
+      for (const Entry& entry : entries_)
+        if (entry.path == path && entry.rotation == rotation && entry.file == *before)
+          return entry.bitmap;
+    MonoBitmap bitmap = LoadBitmapFile(path);
+    // The one-bit turn gives the pixels the 24-bit one would, at an eighth of a byte a pixel.
+    if (rotation != 0) RotateMonoBitmap(bitmap, rotation);
+    auto image = std::make_shared<const MonoBitmap>(std::move(bitmap));
+    const size_t bytes = image->stride() * static_cast<size_t>(image->height());
+    if (before && IdentityOf(path) == before && bytes <= kMaxBytes) {
+      // Bounds, not a policy: the oldest goes first.
+      while (!entries_.empty() && (entries_.size() >= kMaxEntries || bytes_ + bytes > kMaxBytes)) {
+        bytes_ -= entries_.front().bytes;
+        entries_.erase(entries_.begin());
+      }
+      entries_.push_back(Entry{path, rotation, *before, image, bytes});
+      bytes_ += bytes;
+    }
+    return image;
+  }
+
+ private:
+  static constexpr size_t kMaxEntries = 8;
+  static constexpr size_t kMaxBytes = size_t{16} << 20;
+  struct Entry {
+    std::string path;
+    int32_t rotation;
+    FileIdentity file;
+    std::shared_ptr<const MonoBitmap> bitmap;
+    size_t bytes;
+  };
+  std::vector<Entry> entries_;
+  size_t bytes_ = 0;
+};
+
+}  // namespace
+
 void DrawImageFile(Picture& picture, const std::string& path, const ImagePlacement& placement) {
-  MonoBitmap bitmap = LoadBitmapFile(path);
-  // The one-bit turn gives the pixels the 24-bit one would, at an eighth of a byte a pixel.
-  if (placement.rotation != 0) RotateMonoBitmap(bitmap, placement.rotation);
+  // A picture a batch saved there is the one to draw, and the one to know the file by.
+  CommitFileBatchIfPending(path);
+  thread_local DecodedBitmaps decoded;
+  std::shared_ptr<const MonoBitmap> image = decoded.Get(path, placement.rotation);
   Rect target{MillimetresToDots(placement.left), MillimetresToDots(placement.top),
               MillimetresToDots(placement.right), MillimetresToDots(placement.bottom)};
-  auto image = std::make_shared<const MonoBitmap>(std::move(bitmap));
   AppendStep(picture, [&](Canvas& canvas) { canvas.bitmap(target, image); });
 }
 
