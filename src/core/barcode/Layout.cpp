@@ -109,6 +109,14 @@ TBarcodePoint RotatePointTurned(TBarcodePoint point, TBarcodePoint centre, int a
   }
 }
 
+int64_t WholeModuleDots(int64_t modules, int64_t width) {
+  const int64_t k = width / modules;
+  if (k <= 0) return 0;
+  if (k > std::numeric_limits<int>::max() / modules)
+    throw BarcodeRangeFailure("barcode width out of range");
+  return k;
+}
+
 StretchedPattern StretchPattern(const ModulePattern& pattern, int64_t width, bool security) {
   StretchedPattern result;
   result.pattern.marks = pattern.marks;
@@ -117,13 +125,11 @@ StretchedPattern StretchPattern(const ModulePattern& pattern, int64_t width, boo
   const int64_t n = static_cast<int64_t>(modules.size());
   LayoutMarks& marks = result.pattern.marks;
   if (security) {
-    const int64_t k = width / n;
-    if (k <= 0) {
+    const int64_t k = WholeModuleDots(n, width);
+    if (k == 0) {
       result.error = erOutOfSecurityBox;
       return result;
     }
-    if (k > std::numeric_limits<int>::max() / n)
-      throw BarcodeRangeFailure("barcode width out of range");
     std::string& out = result.pattern.modules;
     out.reserve(static_cast<std::size_t>(k * n));
     for (char module : modules)

@@ -64,6 +64,10 @@ struct StretchedPattern {
 // accumulation, each mark moved to the column where its module begins.
 StretchedPattern StretchPattern(const ModulePattern& pattern, int64_t width, bool security);
 
+// Security on: the columns each of `modules` (> 0) modules gets in `width`, 0 when that is none;
+// throws as StretchPattern does when the stretched pattern would be too long to hold.
+int64_t WholeModuleDots(int64_t modules, int64_t width);
+
 // A symbol of rows x cols modules laid out with whole dots in a frame (the fitted rectangle,
 // before the turn): its first module's corner, the module width and the row height in dots.
 // Both are 0 when the frame has no room for one dot a module and the quiet zone.

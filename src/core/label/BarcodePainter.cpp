@@ -426,6 +426,19 @@ class Pdf417Painter : TurnedPainter {
     int64_t y = f.Top;
     for (size_t r = 0; r < rows.size(); ++r) {
       const int64_t h = heights[r];
+      if (ean_.Security() && !rows[r].empty()) {
+        // Whole modules: a run of modules is a run of columns k times as long.
+        if (const int64_t k = WholeModuleDots(static_cast<int64_t>(rows[r].size()), width);
+            k == 0) {
+          ean_.SetPaintResult(erOutOfSecurityBox);  // the row stays empty
+        } else {
+          ForEachBarRun(rows[r], [&](int64_t from, int64_t to) {
+            FillTurned(f.Left + from * k, y, f.Left + to * k, y + h, ean_.LinesColor());
+          });
+        }
+        y += h;
+        continue;
+      }
       StretchedPattern row = StretchPattern(ModulePattern{rows[r], {}}, width, ean_.Security());
       if (row.error != erOK) {
         ean_.SetPaintResult(row.error);  // the row stays empty
