@@ -529,6 +529,12 @@ TEST_F(OneBit, CachedGlyphsFollowAChangedFontDatabase) {
   run.clip = Rect{0, 0, 400, kHeight};
   std::vector<Record> records;
   records.emplace_back(run);
+  // A long run its clip cuts at both ends: the part set is found with the font's metrics.
+  record::Text cut = Styled(TextRun(u"", 2.25, 20), FontSpec{"icomoon", 12});
+  for (int i = 0; i < 12; ++i)
+    cut.text += u"Hello Склад ";
+  cut.clip = Rect{150, 0, 250, kHeight};
+  records.emplace_back(cut);
   const Picture picture = OnWhite(records, 400, kHeight);
   ExpectSameBits(picture, "before the font is added");
   const MonoBitmap fallback = RenderMonoNearest(picture);

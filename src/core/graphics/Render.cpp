@@ -17,6 +17,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -634,16 +635,37 @@ class TextReach {
     return width;
   }
 
+  // The fonts' metrics are kept on the thread from one rendering to the next: the first
+  // question to a new one loads its font engine. They are forgotten between renderings only,
+  // when the font database changed or there are too many, so that those a rendering holds stay.
+  TextReach() {
+    Fonts& kept = ThreadFonts();
+    if (const uint64_t now = FontDatabaseGeneration();
+        now != kept.generation || kept.metrics.size() > kKeptFonts) {
+      kept.metrics.clear();
+      kept.generation = now;
+    }
+  }
+
   const QFontMetricsF& MetricsOf(const FontSpec& font) {
-    for (const auto& [known, metrics] : fonts_)
+    std::deque<std::pair<FontSpec, QFontMetricsF>>& fonts = ThreadFonts().metrics;
+    for (const auto& [known, metrics] : fonts)
       if (known == font) return metrics;
     // Measured on an image as the mirror is, so that the fonts resolve alike.
     static const QImage device(1, 1, QImage::Format_RGB32);
-    return fonts_.emplace_back(font, QFontMetricsF(ToQtFont(font), &device)).second;
+    return fonts.emplace_back(font, QFontMetricsF(ToQtFont(font), &device)).second;
   }
 
  private:
-  std::vector<std::pair<FontSpec, QFontMetricsF>> fonts_;
+  static constexpr size_t kKeptFonts = 32;
+  struct Fonts {
+    std::deque<std::pair<FontSpec, QFontMetricsF>> metrics;  // appended to, never moved
+    uint64_t generation = 0;
+  };
+  static Fonts& ThreadFonts() {
+    thread_local Fonts fonts;
+    return fonts;
+  }
 };
 
 // --- upright text from glyphs Qt drew once ------------------------------------------------
