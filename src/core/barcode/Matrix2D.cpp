@@ -167,11 +167,6 @@ struct ZintDeleter {
 };
 using ZintSymbol = std::unique_ptr<zint_symbol, ZintDeleter>;
 
-bool ModuleIsSet(const zint_symbol& symbol, int row, int col) {
-  // Eight modules a byte, the first in the lowest bit.
-  return (symbol.encoded_data[row][col / 8] >> (col % 8) & 1) != 0;
-}
-
 }  // namespace
 
 const Matrix2DKind* FindMatrix2DKind(int symbology) {
@@ -264,8 +259,14 @@ Matrix2D EncodeMatrix2D(const Matrix2DKind& kind, const Matrix2DOptions& options
   matrix.rows.reserve(static_cast<std::size_t>(rows));
   for (int r = 0; r < rows; ++r) {
     std::string row(static_cast<std::size_t>(cols), '0');
-    for (int c = 0; c < cols; ++c)
-      if (ModuleIsSet(*symbol, r, c)) row[static_cast<std::size_t>(c)] = '1';
+    // zint keeps eight modules a byte, the first in the lowest bit; a byte of light modules
+    // only is skipped whole.
+    for (int c = 0; c < cols; c += 8) {
+      const unsigned byte = symbol->encoded_data[r][c / 8];
+      if (byte == 0) continue;
+      for (int bit = 0; bit < 8 && c + bit < cols; ++bit)
+        row[static_cast<std::size_t>(c + bit)] = static_cast<char>('0' + ((byte >> bit) & 1));
+    }
     matrix.rows.push_back(std::move(row));
   }
   return matrix;

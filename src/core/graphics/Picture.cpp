@@ -5,11 +5,6 @@
 
 namespace corvantile {
 
-Rect Rect::normalized() const {
-  return Rect{std::min(left, right), std::min(top, bottom), std::max(left, right),
-              std::max(top, bottom)};
-}
-
 Picture::Node::~Node() {
   // Release predecessors this node alone holds one by one instead of recursively.
   std::shared_ptr<const Node> next = std::move(previous);

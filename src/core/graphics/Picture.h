@@ -28,7 +28,10 @@ struct Rect {
   int32_t top = 0;
   int32_t right = 0;
   int32_t bottom = 0;
-  Rect normalized() const;
+  Rect normalized() const {
+    return Rect{left < right ? left : right, top < bottom ? top : bottom,
+                left < right ? right : left, top < bottom ? bottom : top};
+  }
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
