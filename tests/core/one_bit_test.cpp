@@ -446,6 +446,43 @@ TEST_F(OneBit, ScaledBitmapsGiveQtsDots) {
   }
 }
 
+// Ellipses in black and white within their reach are painted from Qt's dots for the record,
+// kept: outlines and fills of either colour over black and white, among colours Qt must draw,
+// and each picture again from what was kept, give the bits Qt draws.
+TEST_F(OneBit, KeptEllipsesGiveQtsDots) {
+  constexpr int32_t kW = 160, kH = 120;
+  const Pen pens[] = {
+      {kBlack, 1}, {kBlack, 2}, {kWhite, 5}, {kBlack, 16}, {kBlack, 1, PenStyle::Null}};
+  const Brush brushes[] = {
+      {kWhite, BrushStyle::Clear}, {kWhite, BrushStyle::Solid}, {kBlack, BrushStyle::Solid}};
+  const Rect rects[] = {
+      {10, 10, 150, 110}, {30, 50, 131, 58}, {75, 5, 79, 115}, {-20, 60, 40, 140}};
+  for (int round = 0; round < 2; ++round)
+    for (const Pen& pen : pens)
+      for (const Brush& brush : brushes)
+        for (const Rect& rect : rects) {
+          const std::string what = "pen " + std::to_string(pen.width) +
+                                   (pen.color == kWhite ? " white" : " black") +
+                                   (pen.style == PenStyle::Null ? " none" : "") + ", brush " +
+                                   (brush.style == BrushStyle::Clear ? "clear"
+                                    : brush.color == kWhite          ? "white"
+                                                                     : "black") +
+                                   ", rect " + std::to_string(rect.left) + ", " +
+                                   std::to_string(rect.top) + ", round " + std::to_string(round);
+          ExpectSameBits(OnWhite({record::FillRect{{0, 0, kW / 2, kH}, kBlack},
+                                  record::Ellipse{rect, pen, brush}},
+                                 kW, kH),
+                         what + " over black and white");
+          ExpectSameBits(OnWhite({record::FillRect{{0, kH / 2, kW, kH}, kGrey},
+                                  record::FillRect{{0, 0, kW / 3, kH}, kBlack},
+                                  record::Ellipse{rect, pen, brush},
+                                  record::FillRect{{kW / 2, 0, kW / 2 + 7, kH}, kRed}},
+                                 kW, kH),
+                         what + " among colours");
+          if (HasFailure()) return;
+        }
+}
+
 // Upright runs are set from glyphs Qt drew once: for every face, style and size that path
 // takes, at origins that fall on every kind of fraction of a dot (negative ones and those just
 // off a half included), clipped, partly off the raster, in white on black, with characters only

@@ -523,6 +523,7 @@ struct Box {
   int64_t left = 0, top = 0, right = 0, bottom = 0;
   bool empty() const { return right <= left || bottom <= top; }
   Box grown(int64_t by) const { return {left - by, top - by, right + by, bottom + by}; }
+  friend bool operator==(const Box&, const Box&) = default;
   Box within(const Box& o) const {
     return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right),
             std::min(bottom, o.bottom)};
@@ -555,7 +556,7 @@ struct SolidBox {
 // How one record is rendered: not at all (it cannot change a dot), as solid boxes painted in
 // order and a bitmap placed unscaled, or through Qt onto the mirror over its bound.
 struct Step {
-  enum class Kind : uint8_t { Nothing, Direct, ThroughQt, Glyphs, Scaled };
+  enum class Kind : uint8_t { Nothing, Direct, ThroughQt, Glyphs, Scaled, Drawn };
   Kind kind = Kind::Nothing;
   std::array<SolidBox, 5> boxes{};
   uint8_t boxCount = 0;
@@ -895,6 +896,96 @@ ScaledBitmapCache& ScaledBitmaps() {
   return cache;
 }
 
+// Ellipses in black and white as Qt draws them on the mirror, kept by the whole record on the
+// thread: a batch draws the same ellipse at the same place on every label. Each is played once
+// onto white and once onto black over its reach, in an image of the raster's size with the
+// mirror's painter state, which tells the dots it paints black from those it paints white and
+// from those it leaves. Its colours are opaque, so what lies under it changes none of its dots.
+struct DrawnDots {
+  int64_t firstByte = 0, top = 0;  // where the masks' first byte and row lie in the raster
+  size_t bytes = 0;                // of a row of either mask
+  std::vector<uint8_t> painted, black;
+};
+
+class DrawnEllipseCache {
+ public:
+  const DrawnDots& Get(const record::Ellipse& rec, const Box& reach, const Picture& picture) {
+    for (const Entry& entry : entries_)
+      if (entry.rec.rect == rec.rect && entry.rec.pen == rec.pen && entry.rec.brush == rec.brush &&
+          entry.width == picture.width() && entry.height == picture.height())
+        return entry.dots;
+    DrawnDots dots = Draw(rec, reach, picture);
+    const size_t bytes = dots.painted.size() * 2;
+    // Bounds, not a policy: a host drawing ever new ellipses starts the cache afresh.
+    if (entries_.size() >= kMaxEntries || bytes_ + bytes > kMaxBytes) {
+      entries_.clear();
+      bytes_ = 0;
+    }
+    bytes_ += bytes;
+    return entries_.emplace_back(Entry{rec, picture.width(), picture.height(), std::move(dots)})
+        .dots;
+  }
+
+  // The largest reach kept, in dots.
+  static constexpr int64_t kMaxDots = int64_t{1} << 22;
+
+ private:
+  static constexpr size_t kMaxEntries = 16;
+  static constexpr size_t kMaxBytes = size_t{16} << 20;
+  struct Entry {
+    record::Ellipse rec;
+    int32_t width, height;
+    DrawnDots dots;
+  };
+
+  static DrawnDots Draw(const record::Ellipse& rec, const Box& reach, const Picture& picture) {
+    DrawnDots dots;
+    dots.firstByte = reach.left >> 3;
+    dots.top = reach.top;
+    dots.bytes = static_cast<size_t>(((reach.right - 1) >> 3) - dots.firstByte + 1);
+    const auto rows = static_cast<size_t>(reach.bottom - reach.top);
+    dots.painted.assign(dots.bytes * rows, 0);
+    dots.black.assign(dots.bytes * rows, 0);
+    // Only the reach is written and read: the rest of the image is never touched.
+    QImage image = NewRgb32Image(picture.width(), picture.height());
+    for (const QRgb ground : {kWhitePixel, kBlackPixel}) {
+      for (int64_t y = reach.top; y < reach.bottom; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
+        std::fill(line + reach.left, line + reach.right, ground);
+      }
+      {
+        QPainter painter(&image);
+        PreparePainter(picture, painter, QRectF(0, 0, picture.width(), picture.height()));
+        Player player{painter, WholeDotArea(painter)};
+        player(rec);
+      }
+      for (int64_t y = reach.top; y < reach.bottom; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(static_cast<int>(y)));
+        const size_t row = static_cast<size_t>(y - reach.top) * dots.bytes;
+        for (int64_t x = reach.left; x < reach.right; ++x) {
+          const QRgb px = line[x] & 0xFFFFFFu;
+          // Black on white is painted black; white on black is painted white.
+          const bool paintedHere = ground == kWhitePixel ? px != 0xFFFFFFu : px == 0xFFFFFFu;
+          if (!paintedHere) continue;
+          const size_t at = row + static_cast<size_t>((x >> 3) - dots.firstByte);
+          const auto bit = static_cast<uint8_t>(0x80u >> (x & 7));
+          dots.painted[at] |= bit;
+          if (ground == kWhitePixel) dots.black[at] |= bit;
+        }
+      }
+    }
+    return dots;
+  }
+
+  std::vector<Entry> entries_;
+  size_t bytes_ = 0;
+};
+
+DrawnEllipseCache& DrawnEllipses() {
+  thread_local DrawnEllipseCache cache;
+  return cache;
+}
+
 // A run as Qt's shaper lays it out, the engine drawText uses: for each font it takes glyphs
 // from, the glyphs and their places in 64ths of a dot from the run's origin on its baseline.
 struct LaidOutRun {
@@ -1041,7 +1132,17 @@ struct Planner {
   void operator()(const record::Ellipse& rec) const {
     const Box r = BoxOf(rec.rect.normalized());
     if (r.empty()) return Nothing();
-    return ThroughQt(EllipseReach(r, rec.pen));
+    const Box reach = EllipseReach(r, rec.pen);
+    ThroughQt(reach);
+    // Within a proved reach and in black and white, Qt's dots for the record, once (see
+    // DrawnEllipseCache).
+    const auto blackOrWhite = [](Color c) { return c == kBlack || c == kWhite; };
+    if (step.kind == Step::Kind::ThroughQt && !(reach == raster) &&
+        (rec.pen.style == PenStyle::Null || blackOrWhite(rec.pen.color)) &&
+        (rec.brush.style == BrushStyle::Clear || blackOrWhite(rec.brush.color)) &&
+        (step.bound.right - step.bound.left) * (step.bound.bottom - step.bound.top) <=
+            DrawnEllipseCache::kMaxDots)
+      step.kind = Step::Kind::Drawn;
   }
 
   // Qt's aliased ellipses pass their rectangle when flat: a thin one 1500 dots long and 4 high by
@@ -1237,6 +1338,9 @@ class OneBitRenderer {
         case Step::Kind::Scaled:
           placeScaled(std::get<record::Bitmap>(r), step.bitmapLeft, step.bitmapTop);
           return;
+        case Step::Kind::Drawn:
+          placeDrawn(DrawnEllipses().Get(std::get<record::Ellipse>(r), step.bound, picture_));
+          return;
       }
     });
     flushBand();
@@ -1377,6 +1481,31 @@ class OneBitRenderer {
         line[x] = image.black(static_cast<int32_t>(x - left), static_cast<int32_t>(y - top))
                       ? kBlackPixel
                       : kWhitePixel;
+    }
+  }
+
+  // Qt's dots of a record, painted black or white where it paints them, in the bits and where
+  // the mirror holds the row.
+  void placeDrawn(const DrawnDots& dots) {
+    flushBand();
+    const size_t rows = dots.bytes == 0 ? 0 : dots.painted.size() / dots.bytes;
+    for (size_t i = 0; i < rows; ++i) {
+      const int64_t y = dots.top + static_cast<int64_t>(i);
+      const uint8_t* painted = dots.painted.data() + i * dots.bytes;
+      const uint8_t* black = dots.black.data() + i * dots.bytes;
+      uint8_t* row = bits_.row(static_cast<int32_t>(y)) + dots.firstByte;
+      for (size_t b = 0; b < dots.bytes; ++b)
+        row[b] = static_cast<uint8_t>((row[b] & ~painted[b]) | black[b]);
+      const Span& span = mirrored_[static_cast<size_t>(y)];
+      if (span.empty()) continue;
+      QRgb* line = mirrorRow(y);
+      const int64_t from = std::max(span.from, dots.firstByte * 8),
+                    to = std::min(span.to, (dots.firstByte + static_cast<int64_t>(dots.bytes)) * 8);
+      for (int64_t x = from; x < to; ++x) {
+        const size_t at = static_cast<size_t>((x >> 3) - dots.firstByte);
+        const auto bit = static_cast<uint8_t>(0x80u >> (x & 7));
+        if (painted[at] & bit) line[x] = black[at] & bit ? kBlackPixel : kWhitePixel;
+      }
     }
   }
 
