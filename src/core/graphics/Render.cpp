@@ -1421,31 +1421,34 @@ class OneBitRenderer {
   void flushBand() {
     if (!band_.active) return;
     band_.active = false;
-    if (band_.boxes == 1) {  // one box: its runs, with whole bytes set at once
-      SetRuns(bits_, band_.only, band_.black);
-      std::memset(band_.mask.data() + band_.first, 0,
-                  static_cast<size_t>(band_.last - band_.first + 1));
-      return;
-    }
     const auto from = static_cast<size_t>(band_.first);
     const auto count = static_cast<size_t>(band_.last - band_.first + 1);
+    // One wide box: its runs, with whole bytes set at once.
+    if (band_.boxes == 1 && count > kWideBand) {
+      SetRuns(bits_, band_.only, band_.black);
+      std::memset(band_.mask.data() + from, 0, count);
+      return;
+    }
+    // The mask is clear past the band's last byte up to the end of the row: the words may run
+    // on there and change nothing.
+    const size_t words = std::min(count + 7, bits_.stride() - from) / 8;
     const uint8_t* mask = band_.mask.data() + from;
     for (int64_t y = band_.top; y < band_.bottom; ++y)
-      MergeRow(bits_.row(static_cast<int32_t>(y)) + from, mask, count, band_.black);
+      MergeRow(bits_.row(static_cast<int32_t>(y)) + from, mask, words, count, band_.black);
     std::memset(band_.mask.data() + from, 0, count);
   }
+  static constexpr size_t kWideBand = 32;  // bytes
 
-  // row |= mask (or row &= ~mask), eight bytes at a time.
-  static void MergeRow(uint8_t* row, const uint8_t* mask, size_t count, bool black) {
-    size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
+  // row |= mask (or row &= ~mask) over count bytes: words words of eight, then byte by byte.
+  static void MergeRow(uint8_t* row, const uint8_t* mask, size_t words, size_t count, bool black) {
+    for (size_t w = 0; w < words; ++w) {
       uint64_t r, m;
-      std::memcpy(&r, row + i, 8);
-      std::memcpy(&m, mask + i, 8);
+      std::memcpy(&r, row + 8 * w, 8);
+      std::memcpy(&m, mask + 8 * w, 8);
       r = black ? r | m : r & ~m;
-      std::memcpy(row + i, &r, 8);
+      std::memcpy(row + 8 * w, &r, 8);
     }
-    for (; i < count; ++i)
+    for (size_t i = 8 * words; i < count; ++i)
       row[i] = static_cast<uint8_t>(black ? row[i] | mask[i] : row[i] & ~mask[i]);
   }
 
