@@ -1312,7 +1312,16 @@ class OneBitRenderer {
     });
     // Only the records painted need the reach of their text.
     planner.texts = &texts;
+    // Until something is painted the bits are all white, and a white fill (a label's ground)
+    // changes none of them.
+    bool untouched = true;
     picture_.forEachRecord([&](const Record& r) {
+      if (untouched) {
+        if (const auto* ground = std::get_if<record::FillRect>(&r);
+            ground != nullptr && ground->color == kWhite)
+          return;
+        untouched = false;
+      }
       // What the planner makes of a module, without its steps: nothing for an empty box, the box
       // painted for one within reach.
       if (const auto* bar = std::get_if<record::RectPolygon>(&r); bar != nullptr) {
