@@ -488,8 +488,14 @@ TEST_F(OneBit, KeptEllipsesGiveQtsDots) {
 // off a half included), clipped, partly off the raster, in white on black, with characters only
 // another font has and with pairs a font may join, the bits are those Qt's own drawText gives.
 TEST_F(OneBit, UprightRunsFromCachedGlyphsGiveQtsDots) {
-  const char16_t* texts[] = {u"LABEL-2026-000042", u"Мурманск, ул. Ленина 12", u"office ffi fl",
-                             u"Ա Ω ß @ № «»",      u"iiiiiiiiiiWWWWW",         u"$ 5,00 € ¢"};
+  const char16_t* texts[] = {u"LABEL-2026-000042",
+                             u"Мурманск, ул. Ленина 12",
+                             u"office ffi fl",
+                             u"Ա Ω ß @ № «»",
+                             u"iiiiiiiiiiWWWWW",
+                             u"$ 5,00 € ¢",
+                             u"Склад №42 — 5 ₽ ‰ † • …",
+                             u"‘a’ “b” „c“ ‹d› ‐‑‒–―\u2009\u202F℃ ™ ℓ"};
   const char* faces[] = {"Liberation Sans", "Liberation Serif", "Liberation Mono", "DejaVu Sans"};
   const double fractions[] = {0, 0.5, 0.49999, 0.015625, 0.984375, 0.3, -0.25, -0.75};
   std::mt19937 random(20261231);

@@ -687,6 +687,11 @@ constexpr int32_t kGlyphMaxEm = 64;
 
 bool SimpleCharacter(char16_t c) {
   if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD) return false;  // controls, soft hyphen
+  // Punctuation, currency and letterlike signs a label uses (dashes, quotes, the numero sign,
+  // euro and rouble), less the invisible characters that join, break or reorder.
+  if (c >= 0x2000 && c < 0x2150)
+    return !(c >= 0x200B && c <= 0x200F) && !(c >= 0x2028 && c <= 0x202E) &&
+           !(c >= 0x2060 && c <= 0x206F) && c != 0x2044 && !QChar(c).isMark();
   if (c >= 0x0590) return false;  // Hebrew onwards: reordering, shaping, surrogates
   return !QChar(c).isMark();
 }
