@@ -839,6 +839,32 @@ GlyphCache& Glyphs() {
   return cache;
 }
 
+// Entries kept on a thread and found by a search of them all, few as they are: all are
+// forgotten at once past kMaxEntries or kMaxBytes (bounds, not a policy: a host drawing ever new
+// ones starts afresh). What add and find return stays valid until the next add.
+template <class Entry, size_t kMaxEntries, size_t kMaxBytes>
+class KeptEntries {
+ public:
+  template <class Matches>
+  const Entry* find(Matches matches) const {
+    for (const Entry& entry : entries_)
+      if (matches(entry)) return &entry;
+    return nullptr;
+  }
+  const Entry& add(Entry entry, size_t bytes) {
+    if (entries_.size() >= kMaxEntries || bytes_ + bytes > kMaxBytes) {
+      entries_.clear();
+      bytes_ = 0;
+    }
+    bytes_ += bytes;
+    return entries_.emplace_back(std::move(entry));
+  }
+
+ private:
+  std::vector<Entry> entries_;
+  size_t bytes_ = 0;
+};
+
 // Bitmaps stretched or shrunk to a target, as Qt draws them there: Qt maps each dot of the
 // target to a source pixel from the target's corner and the two sizes alone, so the bitmap drawn
 // at the corner of an image of the target's size gives the dots it gives anywhere inside the
@@ -851,16 +877,11 @@ class ScaledBitmapCache {
   const MonoBitmap& Get(const std::shared_ptr<const MonoBitmap>& source, int32_t width,
                         int32_t height, IsBlack is_black) {
     const bool exactWhite = std::is_same_v<IsBlack, NotExactWhite>;
-    for (const Entry& entry : entries_)
-      if (entry.source == source && entry.scaled.width() == width &&
-          entry.scaled.height() == height && entry.exactWhite == exactWhite)
-        return entry.scaled;
-    const size_t bytes = Bytes(*source) + (static_cast<size_t>(width) + 7) / 8 * height;
-    // Bounds, not a policy: a host drawing ever new bitmaps starts the cache afresh.
-    if (entries_.size() >= kMaxEntries || bytes_ + bytes > kMaxBytes) {
-      entries_.clear();
-      bytes_ = 0;
-    }
+    if (const Entry* found = kept_.find([&](const Entry& entry) {
+          return entry.source == source && entry.scaled.width() == width &&
+                 entry.scaled.height() == height && entry.exactWhite == exactWhite;
+        }))
+      return found->scaled;
     QImage image = NewRgb32Image(width, height);
     image.fill(Qt::white);
     {
@@ -873,16 +894,14 @@ class ScaledBitmapCache {
     for (int32_t y = 0; y < height; ++y)
       ReduceRow(reinterpret_cast<const QRgb*>(image.constScanLine(y)), width, scaled.row(y),
                 is_black);
-    bytes_ += bytes;
-    return entries_.emplace_back(Entry{source, std::move(scaled), exactWhite}).scaled;
+    const size_t bytes = Bytes(*source) + Bytes(scaled);
+    return kept_.add(Entry{source, std::move(scaled), exactWhite}, bytes).scaled;
   }
 
   // The largest target kept: its image is four bytes a dot while it is drawn.
   static constexpr int64_t kMaxDots = int64_t{1} << 22;
 
  private:
-  static constexpr size_t kMaxEntries = 16;
-  static constexpr size_t kMaxBytes = size_t{16} << 20;
   struct Entry {
     std::shared_ptr<const MonoBitmap> source;
     MonoBitmap scaled;
@@ -892,8 +911,7 @@ class ScaledBitmapCache {
     return bitmap.stride() * static_cast<size_t>(bitmap.height());
   }
 
-  std::vector<Entry> entries_;
-  size_t bytes_ = 0;
+  KeptEntries<Entry, 16, size_t{16} << 20> kept_;
 };
 
 ScaledBitmapCache& ScaledBitmaps() {
@@ -915,28 +933,21 @@ struct DrawnDots {
 class DrawnEllipseCache {
  public:
   const DrawnDots& Get(const record::Ellipse& rec, const Box& reach, const Picture& picture) {
-    for (const Entry& entry : entries_)
-      if (entry.rec.rect == rec.rect && entry.rec.pen == rec.pen && entry.rec.brush == rec.brush &&
-          entry.width == picture.width() && entry.height == picture.height())
-        return entry.dots;
+    if (const Entry* found = kept_.find([&](const Entry& entry) {
+          return entry.rec.rect == rec.rect && entry.rec.pen == rec.pen &&
+                 entry.rec.brush == rec.brush && entry.width == picture.width() &&
+                 entry.height == picture.height();
+        }))
+      return found->dots;
     DrawnDots dots = Draw(rec, reach, picture);
     const size_t bytes = dots.painted.size() * 2;
-    // Bounds, not a policy: a host drawing ever new ellipses starts the cache afresh.
-    if (entries_.size() >= kMaxEntries || bytes_ + bytes > kMaxBytes) {
-      entries_.clear();
-      bytes_ = 0;
-    }
-    bytes_ += bytes;
-    return entries_.emplace_back(Entry{rec, picture.width(), picture.height(), std::move(dots)})
-        .dots;
+    return kept_.add(Entry{rec, picture.width(), picture.height(), std::move(dots)}, bytes).dots;
   }
 
   // The largest reach kept, in dots.
   static constexpr int64_t kMaxDots = int64_t{1} << 22;
 
  private:
-  static constexpr size_t kMaxEntries = 16;
-  static constexpr size_t kMaxBytes = size_t{16} << 20;
   struct Entry {
     record::Ellipse rec;
     int32_t width, height;
@@ -982,8 +993,7 @@ class DrawnEllipseCache {
     return dots;
   }
 
-  std::vector<Entry> entries_;
-  size_t bytes_ = 0;
+  KeptEntries<Entry, 16, size_t{16} << 20> kept_;
 };
 
 DrawnEllipseCache& DrawnEllipses() {
