@@ -69,13 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Rect box =
       Rect{pdf417.left * 8, pdf417.top * 8, pdf417.right * 8, pdf417.bottom * 8}.normalized();
   size_t index = 0, rectangles = 0, marks = 0, others = 0;
+  const auto rectangle = [&](const record::RectPolygon& p) {
+    const Rect f = p.rect();
+    FUZZ_CHECK(f.left >= box.left && f.top >= box.top && f.right <= box.right &&
+               f.bottom <= box.bottom && f.right > f.left && f.bottom > f.top);
+    ++rectangles;
+  };
   picture.forEachRecord([&](const Record& r) {
     if (index++ < before) return;
     if (const auto* p = std::get_if<record::RectPolygon>(&r)) {
-      const Rect f = p->rect();
-      FUZZ_CHECK(f.left >= box.left && f.top >= box.top && f.right <= box.right &&
-                 f.bottom <= box.bottom && f.right > f.left && f.bottom > f.top);
-      ++rectangles;
+      rectangle(*p);
+    } else if (const auto* runs = std::get_if<record::ModuleRuns>(&r)) {
+      runs->forEachPolygon(rectangle);
     } else if (std::holds_alternative<record::HatchRect>(r)) {
       ++marks;
     } else {

@@ -50,9 +50,20 @@ int CountRecords(const Picture& picture) {
   return n;
 }
 
+// The picture's RectPolygon records, those module runs stand for in their place.
+inline std::vector<record::RectPolygon> RectPolygons(const Picture& picture) {
+  std::vector<record::RectPolygon> out;
+  picture.forEachRecord([&](const Record& r) {
+    if (const auto* p = std::get_if<record::RectPolygon>(&r)) out.push_back(*p);
+    if (const auto* runs = std::get_if<record::ModuleRuns>(&r))
+      runs->forEachPolygon([&](const record::RectPolygon& p) { out.push_back(p); });
+  });
+  return out;
+}
+
 // Filled polygons of either kind: the rectangles of upright bars and general polygons.
 inline int CountFills(const Picture& picture) {
-  return CountRecords<record::Polygon>(picture) + CountRecords<record::RectPolygon>(picture);
+  return CountRecords<record::Polygon>(picture) + static_cast<int>(RectPolygons(picture).size());
 }
 
 }  // namespace corvantile::testing

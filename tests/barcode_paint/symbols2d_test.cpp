@@ -123,11 +123,7 @@ Drawn DrawTurned(const Symbol& s, std::pair<int32_t, int32_t> symbolMm, int rota
 }
 
 std::vector<record::RectPolygon> Rectangles(const Picture& picture) {
-  std::vector<record::RectPolygon> out;
-  picture.forEachRecord([&](const Record& r) {
-    if (const auto* p = std::get_if<record::RectPolygon>(&r)) out.push_back(*p);
-  });
-  return out;
+  return testing::RectPolygons(picture);
 }
 
 // The greatest common divisor of the rectangles' extents along the symbol's rows (and, for
@@ -1067,9 +1063,22 @@ TEST(Symbols2D, SymbolsAreRecordedAsRectanglesThatTheMetafilesCarryAsPolygons) {
       BeginLabelPicture(label, 40, 40);
       const size_t before = label.recordCount();
       ASSERT_EQ(Draw(label, s, {2, 2, 38, 38}, rotation), "");
-      // One rectangle a run of dark modules, and nothing else.
-      EXPECT_EQ(label.recordCount() - before, runs);
-      EXPECT_EQ(static_cast<size_t>(CountRecords<record::RectPolygon>(label)), runs);
+      // One rectangle a run of dark modules, and nothing else: upright, one record of them all,
+      // in fewer bytes than the label's dots; turned, a record each.
+      EXPECT_EQ(testing::RectPolygons(label).size(), runs);
+      if (rotation == 0) {
+        EXPECT_EQ(label.recordCount() - before, 1u);
+        size_t bytes = 0;
+        label.forEachRecord([&](const Record& r) {
+          if (const auto* m = std::get_if<record::ModuleRuns>(&r))
+            bytes = m->rows.size() * sizeof(m->rows[0]) + m->runs.size() * sizeof(m->runs[0]);
+        });
+        EXPECT_GT(bytes, 0u);
+        EXPECT_LT(bytes, size_t{320} * 320 / 8) << "the label's raster";
+      } else {
+        EXPECT_EQ(label.recordCount() - before, runs);
+        EXPECT_EQ(static_cast<size_t>(CountRecords<record::RectPolygon>(label)), runs);
+      }
       EXPECT_EQ(CountRecords<record::Bitmap>(label), 0);
       SaveLabelPicture(label, dir.file("label.emf"));
       SaveLabelPicture(label, dir.file("label.wmf"));

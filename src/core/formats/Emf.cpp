@@ -190,6 +190,9 @@ class EmfWriter {
   }
   void operator()(const record::Polygon& r) { FilledPolygon(r.points, r.color); }
   void operator()(const record::RectPolygon& r) { FilledPolygon(r.corners, r.color); }
+  void operator()(const record::ModuleRuns& r) {
+    r.forEachPolygon([&](const record::RectPolygon& run) { (*this)(run); });
+  }
   void operator()(const record::HatchRect& r) {
     Rect n = r.rect.normalized();
     SelectStock(NULL_PEN);

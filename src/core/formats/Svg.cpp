@@ -254,6 +254,9 @@ class SvgWriter {
 
   void operator()(const record::FillRect& rec) { FillBox(BoxOf(rec.rect.normalized()), rec.color); }
   void operator()(const record::RectPolygon& rec) { FillBox(BoxOf(rec.rect()), rec.color); }
+  void operator()(const record::ModuleRuns& rec) {
+    rec.forEachPolygon([&](const record::RectPolygon& run) { (*this)(run); });
+  }
 
   void operator()(const record::Polygon& rec) {
     if (rec.points.size() < 3) return;

@@ -374,6 +374,9 @@ class WmfWriter {
   }
   void operator()(const record::Polygon& r) { FilledPolygon(r.points, r.color); }
   void operator()(const record::RectPolygon& r) { FilledPolygon(r.corners, r.color); }
+  void operator()(const record::ModuleRuns& r) {
+    r.forEachPolygon([&](const record::RectPolygon& run) { (*this)(run); });
+  }
   void operator()(const record::HatchRect& r) {
     std::optional<Rect> rect = Fitted(r.rect.normalized(), 1, 0);
     if (!rect) return;

@@ -43,6 +43,11 @@ void Canvas::rectPolygon(const std::array<Point, 4>& c) {
     polygon({c.begin(), c.end()});
 }
 
+void Canvas::moduleRuns(record::ModuleRuns runs) {
+  runs.color = brush_.color;
+  records_.emplace_back(std::move(runs));
+}
+
 void Canvas::hatchRect(const Rect& rect, Color color, record::HatchStyle style) {
   records_.emplace_back(record::HatchRect{rect, color, style});
 }

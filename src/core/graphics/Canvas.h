@@ -35,6 +35,8 @@ class Canvas {
   // upright rectangle (each side level or upright, as the sides of upright bars are).
   void rectPolygon(const std::array<Point, 4>& corners);
   void hatchRect(const Rect& rect, Color color, record::HatchStyle style);
+  // The runs in the brush colour, as rectPolygon() of each run's corners would draw them.
+  void moduleRuns(record::ModuleRuns runs);
 
   // Room for this many more records, so that a caller that knows roughly how many it draws
   // does not grow the list step by step.

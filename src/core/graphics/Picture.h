@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -128,6 +129,34 @@ struct RectPolygon {
     return Rect{corners[0].x, corners[0].y, corners[2].x, corners[2].y}.normalized();
   }
 };
+// The bar modules of a symbol's upright rows in one colour: run (from, to) of a row covers the
+// columns left + from * module to left + to * module of the row's band. It is the RectPolygon
+// records of its runs, row by row and left to right, corners left top, right top, right bottom,
+// left bottom, wherever it goes (files, documents, the dots it covers); kept in a few bytes a
+// run, so that a symbol's records take less room than its dots.
+struct ModuleRuns {
+  struct Row {
+    int32_t top = 0, bottom = 0;
+    uint32_t end = 0;  // one past the row's last run
+  };
+  int32_t left = 0, module = 1;
+  std::vector<Row> rows;
+  std::vector<std::pair<uint16_t, uint16_t>> runs;
+  Color color;
+
+  // visit(RectPolygon) for each run, in order.
+  template <class Visit>
+  void forEachPolygon(Visit&& visit) const {
+    size_t run = 0;
+    for (const Row& row : rows)
+      for (; run < row.end; ++run) {
+        const int32_t from = left + runs[run].first * module, to = left + runs[run].second * module;
+        visit(RectPolygon{{Point{from, row.top}, Point{to, row.top}, Point{to, row.bottom},
+                           Point{from, row.bottom}},
+                          color});
+      }
+  }
+};
 enum class HatchStyle : uint8_t { DiagCross };
 // A rectangle covered with hatch lines only: what lies under it shows between the lines.
 struct HatchRect {
@@ -137,9 +166,9 @@ struct HatchRect {
 };
 }  // namespace record
 
-using Record =
-    std::variant<record::FillRect, record::Rectangle, record::Ellipse, record::Line, record::Text,
-                 record::Bitmap, record::Polygon, record::HatchRect, record::RectPolygon>;
+using Record = std::variant<record::FillRect, record::Rectangle, record::Ellipse, record::Line,
+                            record::Text, record::Bitmap, record::Polygon, record::HatchRect,
+                            record::RectPolygon, record::ModuleRuns>;
 
 class Picture {
  public:

@@ -239,6 +239,9 @@ struct Player {
     painter.fillRect(QRectF(QPointF(x(r.left), y(r.top)), QPointF(x(r.right), y(r.bottom))),
                      ToQt(rec.color));
   }
+  void operator()(const record::ModuleRuns& rec) {
+    rec.forEachPolygon([&](const record::RectPolygon& run) { (*this)(run); });
+  }
   void FillPolygon(std::span<const Point> points, Color color) {
     if (points.size() < 3) return;
     QPolygonF polygon;
@@ -1254,6 +1257,8 @@ struct Planner {
     if (r.empty()) return Nothing();
     return ThroughQt(r.grown(2));
   }
+  // The renderer paints module runs run by run, each planned as its RectPolygon.
+  void operator()(const record::ModuleRuns&) const { return ThroughQt(raster); }
 };
 
 // Sets or clears the bits left..right - 1 of rows top..bottom - 1. Bars are narrow: the bytes at
@@ -1322,6 +1327,12 @@ class OneBitRenderer {
         needsQt_ = !WithinReach(BoxOf(bar->rect()));
         return;
       }
+      if (const auto* runs = std::get_if<record::ModuleRuns>(&r); runs != nullptr) {
+        runs->forEachPolygon([&](const record::RectPolygon& bar) {
+          needsQt_ = needsQt_ || !WithinReach(BoxOf(bar.rect()));
+        });
+        return;
+      }
       plan(r);
       needsQt_ = step.kind == Step::Kind::ThroughQt;
     });
@@ -1330,7 +1341,7 @@ class OneBitRenderer {
     // Until something is painted the bits are all white, and a white fill (a label's ground)
     // changes none of them.
     bool untouched = true;
-    picture_.forEachRecord([&](const Record& r) {
+    const auto paint = [&](const Record& r, const auto& self) -> void {
       if (untouched) {
         if (const auto* ground = std::get_if<record::FillRect>(&r);
             ground != nullptr && ground->color == kWhite)
@@ -1343,6 +1354,15 @@ class OneBitRenderer {
         const Box box = BoxOf(bar->rect());
         if (box.empty()) return;
         if (WithinReach(box)) return fill(box, bar->color);
+      }
+      // Module runs are painted as the records of their runs.
+      if (const auto* runs = std::get_if<record::ModuleRuns>(&r); runs != nullptr) {
+        return runs->forEachPolygon([&](const record::RectPolygon& bar) {
+          const Box box = BoxOf(bar.rect());
+          if (box.empty()) return;
+          if (WithinReach(box)) return fill(box, bar.color);
+          self(Record{bar}, self);
+        });
       }
       plan(r);
       switch (step.kind) {
@@ -1366,7 +1386,8 @@ class OneBitRenderer {
           placeDrawn(DrawnEllipses().Get(std::get<record::Ellipse>(r), step.bound, picture_));
           return;
       }
-    });
+    };
+    picture_.forEachRecord([&](const Record& r) { paint(r, paint); });
     flushBand();
     painter_.reset();
     if (reduction_ == Reduction::ExactWhite)

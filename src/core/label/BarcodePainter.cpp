@@ -160,6 +160,41 @@ class TurnedPainter {
          Point{ToCoordinate(c.X), ToCoordinate(c.Y)},
          level ? Point{first.x, ToCoordinate(c.Y)} : Point{ToCoordinate(c.X), first.y}});
   }
+  // What FillTurned of each bar run of the rows in turn records, as one record of module runs:
+  // row r's band is band(r), its runs start at column left and take module columns a module.
+  // Only upright, and only where every corner fits a coordinate and every module an index;
+  // false, with nothing drawn, otherwise.
+  template <class Band>
+  bool FillUprightRuns(const std::vector<std::string>& rows, int64_t left, int64_t module,
+                       Band band, TColor color) {
+    constexpr int64_t kLeast = std::numeric_limits<int32_t>::min();
+    constexpr int64_t kMost = std::numeric_limits<int32_t>::max();
+    const auto fits = [](int64_t v) { return v >= kLeast && v <= kMost; };
+    if (angle_ % 360 != 0 || module < 1 || module > kMost || !fits(left)) return false;
+    size_t widest = 0;
+    for (const std::string& row : rows)
+      widest = std::max(widest, row.size());
+    if (widest > std::numeric_limits<uint16_t>::max() ||
+        !fits(left + static_cast<int64_t>(widest) * module))
+      return false;
+    record::ModuleRuns runs;
+    runs.left = static_cast<int32_t>(left);
+    runs.module = static_cast<int32_t>(module);
+    runs.rows.reserve(rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const auto [top, bottom] = band(r);
+      if (!fits(top) || !fits(bottom)) return false;
+      ForEachBarRun(rows[r], [&](int64_t from, int64_t to) {
+        runs.runs.emplace_back(static_cast<uint16_t>(from), static_cast<uint16_t>(to));
+      });
+      runs.rows.push_back({static_cast<int32_t>(top), static_cast<int32_t>(bottom),
+                           static_cast<uint32_t>(runs.runs.size())});
+    }
+    if (runs.runs.empty()) return true;  // no run: nothing filled, the brush as it was
+    canvas_.brush() = Brush{ToColor(color), BrushStyle::Solid};
+    canvas_.moduleRuns(std::move(runs));
+    return true;
+  }
   // The refusal mark over the turned frame, which for quarter turns is again upright.
   void MarkRefused(const TBarcodeBox& f) {
     const Point a = Turned(f.Left, f.Top), b = Turned(f.Right, f.Bottom);
@@ -419,6 +454,19 @@ class Pdf417Painter : TurnedPainter {
     if (!ean_.Transparent()) FillTurned(f.Left, f.Top, f.Right, f.Bottom, ean_.BackgroundColor());
     const std::vector<int> heights =
         Pdf417RowHeights(static_cast<int>(height), static_cast<int>(rows.size()));
+    // Whole modules of one width for every row, upright: one record of the rows' runs.
+    if (ean_.Security() && !rows.empty() && !rows.front().empty() &&
+        std::all_of(rows.begin(), rows.end(),
+                    [&](const std::string& row) { return row.size() == rows.front().size(); })) {
+      const int64_t k = WholeModuleDots(static_cast<int64_t>(rows.front().size()), width);
+      int64_t top = f.Top;
+      const auto band = [&](size_t r) {
+        const int64_t from = top;
+        top += heights[r];
+        return std::pair{from, top};
+      };
+      if (k > 0 && FillUprightRuns(rows, f.Left, k, band, ean_.LinesColor())) return;
+    }
     // Every run of bars of a row becomes one record; stretching can only merge runs. Rows
     // without room for whole modules stay empty.
     if (!rows.empty() && !(ean_.Security() && width < static_cast<int64_t>(rows.front().size())))
@@ -549,8 +597,13 @@ class GridPainter : TurnedPainter {
     FillTurned(fitted_.Left, fitted_.Top, fitted_.Right, fitted_.Bottom, color);
   }
   void Paint(const std::vector<std::string>& rows, TColor color) {
-    canvas_.reserve(BarRuns(rows));
     const ModuleGridLayout& g = layout_;
+    const auto band = [&](size_t r) {
+      const int64_t top = g.top + static_cast<int64_t>(r) * g.rowHeight;
+      return std::pair{top, top + g.rowHeight};
+    };
+    if (FillUprightRuns(rows, g.left, g.moduleWidth, band, color)) return;
+    canvas_.reserve(BarRuns(rows));
     for (size_t r = 0; r < rows.size(); ++r) {
       const int64_t top = g.top + static_cast<int64_t>(r) * g.rowHeight;
       ForEachBarRun(rows[r], [&](int64_t from, int64_t to) {

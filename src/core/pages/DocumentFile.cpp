@@ -100,6 +100,9 @@ struct RecordWriter {
   void operator()(const record::Polygon& r) { WritePolygon(r.points, r.color); }
   // Stored as the polygon it stands for; it reads back as that polygon.
   void operator()(const record::RectPolygon& r) { WritePolygon(r.corners, r.color); }
+  void operator()(const record::ModuleRuns& r) {
+    r.forEachPolygon([&](const record::RectPolygon& run) { (*this)(run); });
+  }
   void WritePolygon(std::span<const Point> points, Color color) {
     o.u8(kPolygon), WriteColor(o, color), o.u32(static_cast<uint32_t>(points.size()));
     for (const Point& p : points)
@@ -174,7 +177,13 @@ FontSpec ReadFont(ByteReader& in) {
 void WritePicture(ByteWriter& o, const Picture& picture) {
   o.i32(picture.width());
   o.i32(picture.height());
-  o.u32(static_cast<uint32_t>(picture.recordCount()));
+  // Module runs are stored as the polygons they stand for.
+  size_t stored = 0;
+  picture.forEachRecord([&](const Record& r) {
+    const auto* runs = std::get_if<record::ModuleRuns>(&r);
+    stored += runs != nullptr ? runs->runs.size() : 1;
+  });
+  o.u32(static_cast<uint32_t>(stored));
   RecordWriter writer{o};
   picture.forEachRecord([&](const Record& r) { std::visit(writer, r); });
 }
