@@ -18,25 +18,24 @@
 namespace corvantile::bench {
 namespace {
 
-// Upper-case words and short digit groups: text compaction on both sides.
-std::string Pdf417Text(size_t length) {
-  constexpr std::string_view kPhrase = "PARTIYA 42 SKLAD 7 LABEL 2026 ";
+// The phrase over and over, cut to the length.
+std::string Repeated(std::string_view phrase, size_t length) {
   std::string text;
   while (text.size() < length)
-    text += kPhrase;
+    text += phrase;
   text.resize(length);
   return text;
+}
+
+// Upper-case words and short digit groups: text compaction on both sides.
+std::string Pdf417Text(size_t length) {
+  return Repeated("PARTIYA 42 SKLAD 7 LABEL 2026 ", length);
 }
 
 // Mixed case, digits and punctuation, as a shipping label's link or record is: byte mode in
 // QR Code, ASCII and digit pairs in Data Matrix.
 std::string MatrixText(size_t length) {
-  constexpr std::string_view kPhrase = "Partiya 2026-000042, sklad 7, vorota 12; ";
-  std::string text;
-  while (text.size() < length)
-    text += kPhrase;
-  text.resize(length);
-  return text;
+  return Repeated("Partiya 2026-000042, sklad 7, vorota 12; ", length);
 }
 
 const Matrix2DKind& KindOf(const SymbolCase& symbol) {

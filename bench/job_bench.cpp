@@ -387,24 +387,14 @@ void CompareJobFile(const JobBytes& job) {
 
 // --- Benchmarks -------------------------------------------------------------------------------
 
-void BM_Label20(benchmark::State& state) {
+// A label composed and made an EZ script, as a program printing it does each time.
+void BM_Label20(benchmark::State& state, Picture (*compose)()) {
   TErrorInfo errors;
   SystemSinks sinks;
   TThermalPrinter printer(errors, sinks);
   SetUpPrinter(printer);
   for (auto _ : state) {
-    std::string script = BuildEZScript(SampleLabel(), 1, printer.Options());
-    benchmark::DoNotOptimize(script.data());
-  }
-}
-
-void BM_Label20Heavy(benchmark::State& state) {
-  TErrorInfo errors;
-  SystemSinks sinks;
-  TThermalPrinter printer(errors, sinks);
-  SetUpPrinter(printer);
-  for (auto _ : state) {
-    std::string script = BuildEZScript(HeavyLabel(), 1, printer.Options());
+    std::string script = BuildEZScript(compose(), 1, printer.Options());
     benchmark::DoNotOptimize(script.data());
   }
 }
@@ -477,8 +467,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  benchmark::RegisterBenchmark("label20/compose+ez", BM_Label20)->UseRealTime();
-  benchmark::RegisterBenchmark("label20/heavy/compose+ez", BM_Label20Heavy)->UseRealTime();
+  benchmark::RegisterBenchmark("label20/compose+ez", BM_Label20, SampleLabel)->UseRealTime();
+  benchmark::RegisterBenchmark("label20/heavy/compose+ez", BM_Label20, HeavyLabel)->UseRealTime();
   benchmark::RegisterBenchmark("label20/heavy/zint", BM_Label20HeavyZint)->UseRealTime();
   benchmark::RegisterBenchmark("compose", BM_Compose)
       ->Arg(100)
