@@ -1474,26 +1474,36 @@ class OneBitRenderer {
       std::memset(band_.mask.data() + from, 0, count);
       return;
     }
-    // The mask is clear past the band's last byte up to the end of the row: the words may run
+    // The mask is clear past the band's last byte up to the end of the row: whole words may run
     // on there and change nothing.
-    const size_t words = std::min(count + 7, bits_.stride() - from) / 8;
+    const size_t room = bits_.stride() - from;
     const uint8_t* mask = band_.mask.data() + from;
     for (int64_t y = band_.top; y < band_.bottom; ++y)
-      MergeRow(bits_.row(static_cast<int32_t>(y)) + from, mask, words, count, band_.black);
+      MergeRow(bits_.row(static_cast<int32_t>(y)) + from, mask, room, count, band_.black);
     std::memset(band_.mask.data() + from, 0, count);
   }
   static constexpr size_t kWideBand = 32;  // bytes
 
-  // row |= mask (or row &= ~mask) over count bytes: words words of eight, then byte by byte.
-  static void MergeRow(uint8_t* row, const uint8_t* mask, size_t words, size_t count, bool black) {
-    for (size_t w = 0; w < words; ++w) {
-      uint64_t r, m;
-      std::memcpy(&r, row + 8 * w, 8);
-      std::memcpy(&m, mask + 8 * w, 8);
-      r = black ? r | m : r & ~m;
-      std::memcpy(row + 8 * w, &r, 8);
+  // row |= mask (or row &= ~mask) over count bytes, the row having room bytes from here: whole
+  // blocks of sixteen and words of eight while they fit the room, the rest byte by byte.
+  static void MergeRow(uint8_t* row, const uint8_t* mask, size_t room, size_t count, bool black) {
+    size_t i = 0;
+#ifdef __SSE2__
+    for (; i < count && i + 16 <= room; i += 16) {
+      const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+      const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i),
+                       black ? _mm_or_si128(r, m) : _mm_andnot_si128(m, r));
     }
-    for (size_t i = 8 * words; i < count; ++i)
+#endif
+    for (; i < count && i + 8 <= room; i += 8) {
+      uint64_t r, m;
+      std::memcpy(&r, row + i, 8);
+      std::memcpy(&m, mask + i, 8);
+      r = black ? r | m : r & ~m;
+      std::memcpy(row + i, &r, 8);
+    }
+    for (; i < count; ++i)
       row[i] = static_cast<uint8_t>(black ? row[i] | mask[i] : row[i] & ~mask[i]);
   }
 
