@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -351,8 +352,15 @@ TEST_F(BatchTest, AKilledBatchLeavesNoPartOfAFile) {
   std::mt19937 random(20261231);
   const auto span = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
   int renamed = 0, kept = 0;
-  for (int round = 0; round < 8; ++round) {
+  // Eight kills at random moments; then, while an outcome has not been seen (a loaded machine
+  // may run the killed batches slower or faster than the reference), up to sixteen more, early
+  // or late as the missing outcome needs.
+  for (int round = 0; round < 24 && (round < 8 || renamed == 0 || kept == 0); ++round) {
     SCOPED_TRACE(round);
+    const long long wait =
+        round < 8   ? std::uniform_int_distribution<long long>(span / 4, span * 5 / 4)(random)
+        : kept == 0 ? span / (2 * (round - 6))
+                    : span * std::min(round - 6, 4);
     for (int i = 0; i < kFiles; ++i)
       dir_.write("out/" + std::to_string(i) + ".pcx", "old " + std::to_string(i));
     const pid_t child = fork();
@@ -362,8 +370,7 @@ TEST_F(BatchTest, AKilledBatchLeavesNoPartOfAFile) {
             data.c_str(), killed.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(
-        std::uniform_int_distribution<long long>(span / 4, span * 5 / 4)(random)));
+    std::this_thread::sleep_for(std::chrono::microseconds(wait));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
