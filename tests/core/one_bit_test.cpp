@@ -14,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Failure.h"
@@ -481,6 +482,30 @@ TEST_F(OneBit, KeptEllipsesGiveQtsDots) {
                          what + " among colours");
           if (HasFailure()) return;
         }
+}
+
+// What a thread keeps (glyphs, run layouts, fonts, stretched bitmaps, ellipses) is its own:
+// threads at once give the main thread's bits, twice each, and end with what they kept.
+TEST_F(OneBit, ThreadsRenderAsTheMainThreadDoes) {
+  std::vector<Record> records;
+  records.emplace_back(TextRun(u"Склад №42 — LABEL", 2.25, 16));
+  records.emplace_back(
+      record::Ellipse{{40, 4, 72, 38}, Pen{kBlack, 2}, Brush{kWhite, BrushStyle::Clear}});
+  records.emplace_back(record::Bitmap{{4, 22, 40, 39}, Checkers(17, 11)});
+  const Picture picture = OnWhite(records);
+  const MonoBitmap expected = RenderMonoExactWhite(picture);
+  std::vector<std::string> differences(3);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < differences.size(); ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 2 && differences[t].empty(); ++round)
+        differences[t] = FirstDifference(RenderMonoExactWhite(picture), expected);
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  for (const std::string& difference : differences)
+    EXPECT_EQ(difference, "");
+  EXPECT_EQ(FirstDifference(RenderMonoExactWhite(picture), expected), "");
 }
 
 // Upright runs are set from glyphs Qt drew once: for every face, style and size that path
