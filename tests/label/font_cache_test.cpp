@@ -65,13 +65,13 @@ QString ToQString(const std::u16string& text) {
 // Every metric and advance the cache gives for the fonts and texts, against Qt objects made
 // afresh for each question.
 void ExpectAsFreshQt(const std::vector<FontSpec>& fonts, const std::vector<std::u16string>& texts) {
-  for (const FontSpec& spec : fonts) {
-    SCOPED_TRACE(spec.face + " " + std::to_string(spec.height) + (spec.bold ? " bold" : "") +
-                 (spec.italic ? " italic" : ""));
-    const MeasuredFont whole(spec);
-    const MeasuredFontF fractional(spec);
-    const QFontMetrics qtWhole(ToQtFont(spec));
-    const QFontMetricsF qtFractional(ToQtFont(spec));
+  for (const FontSpec& named : fonts) {
+    SCOPED_TRACE(named.face + " " + std::to_string(named.height) + (named.bold ? " bold" : "") +
+                 (named.italic ? " italic" : ""));
+    const MeasuredFont whole(named);
+    const MeasuredFontF fractional(named);
+    const QFontMetrics qtWhole(ToQtFont(named));
+    const QFontMetricsF qtFractional(ToQtFont(named));
     EXPECT_EQ(whole.metrics().height(), qtWhole.height());
     EXPECT_EQ(whole.metrics().ascent(), qtWhole.ascent());
     EXPECT_EQ(whole.metrics().descent(), qtWhole.descent());
@@ -83,8 +83,8 @@ void ExpectAsFreshQt(const std::vector<FontSpec>& fonts, const std::vector<std::
       SCOPED_TRACE(text.size() > 40 ? "the long text"
                                     : QString::fromStdU16String(text).toStdString());
       const QString q = ToQString(text);
-      EXPECT_EQ(whole.advance(text), QFontMetrics(ToQtFont(spec)).horizontalAdvance(q));
-      EXPECT_EQ(fractional.advance(text), TextAdvance(QFontMetricsF(ToQtFont(spec)), q));
+      EXPECT_EQ(whole.advance(text), QFontMetrics(ToQtFont(named)).horizontalAdvance(q));
+      EXPECT_EQ(fractional.advance(text), TextAdvance(QFontMetricsF(ToQtFont(named)), q));
     }
   }
 }
@@ -102,10 +102,10 @@ TEST(FontCache, FontsDifferingInOnePropertyAreApart) {
   const QString q = ToQString(text);
   for (int32_t height = 10; height < 14; ++height)
     for (int style = 0; style < 4; ++style) {
-      const FontSpec spec = Font("DejaVu Sans", height, (style & 1) != 0, (style & 2) != 0);
-      EXPECT_EQ(MeasuredFont(spec).advance(text),
-                QFontMetrics(ToQtFont(spec)).horizontalAdvance(q));
-      EXPECT_EQ(MeasuredFontF(spec).advance(text), TextAdvance(QFontMetricsF(ToQtFont(spec)), q));
+      const FontSpec named = Font("DejaVu Sans", height, (style & 1) != 0, (style & 2) != 0);
+      EXPECT_EQ(MeasuredFont(named).advance(text),
+                QFontMetrics(ToQtFont(named)).horizontalAdvance(q));
+      EXPECT_EQ(MeasuredFontF(named).advance(text), TextAdvance(QFontMetricsF(ToQtFont(named)), q));
     }
 }
 
@@ -118,9 +118,9 @@ TEST(FontCache, AfterTheOldestAreForgotten) {
   const MeasuredFontF keptF(fonts.front());
   // More fonts than a thread keeps, and more advances than it keeps in each.
   for (size_t i = 0; i < kMeasuredFonts + 8; ++i) {
-    const FontSpec spec = Font("Liberation Serif", static_cast<int32_t>(20 + i));
-    MeasuredFont(spec).advance(u"x");
-    MeasuredFontF(spec).advance(u"x");
+    const FontSpec named = Font("Liberation Serif", static_cast<int32_t>(20 + i));
+    MeasuredFont(named).advance(u"x");
+    MeasuredFontF(named).advance(u"x");
   }
   const MeasuredFont one(Font("Liberation Sans", 11));
   const MeasuredFontF oneF(Font("Liberation Sans", 11));

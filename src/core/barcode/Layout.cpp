@@ -12,22 +12,16 @@
 namespace corvantile {
 namespace {
 
-constexpr int64_t kMaxCoordinate = kMaxTurnedCoordinate;
-
-[[noreturn]] void CoordinateOutOfRange() {
-  TurnedCoordinateOutOfRange();
-}
-
 int64_t Checked(int64_t v) {
-  if (v > kMaxCoordinate || v < -kMaxCoordinate) CoordinateOutOfRange();
+  if (v > kMaxLayoutCoordinate || v < -kMaxLayoutCoordinate) LayoutCoordinateOutOfRange();
   return v;
 }
 
 // Nearest integer, halves to the even one. Other turns than quarter turns stay in long double:
 // double rounds differently for many boxes and angles.
 int64_t RoundEven(long double x) {
-  if (!std::isfinite(x) || std::fabs(x) > static_cast<long double>(kMaxCoordinate))
-    CoordinateOutOfRange();
+  if (!std::isfinite(x) || std::fabs(x) > static_cast<long double>(kMaxLayoutCoordinate))
+    LayoutCoordinateOutOfRange();
   return static_cast<int64_t>(std::nearbyint(x));
 }
 
@@ -85,7 +79,7 @@ TBarcodeBox FitRectangle(const TBarcodeBox& box, int angleDegrees) {
   return {c.X - halfE, c.Y - halfG, c.X + halfE, c.Y + halfG};
 }
 
-void TurnedCoordinateOutOfRange() {
+void LayoutCoordinateOutOfRange() {
   throw BarcodeRangeFailure("barcode coordinate out of range");
 }
 
@@ -188,7 +182,8 @@ ModuleGridLayout Placed(const TBarcodeBox& frame, int64_t cols, int64_t rows, in
 // Modules across a span with the quiet zone on both sides; nothing fits a symbol without modules
 // or a negative quiet zone.
 int64_t Across(int64_t modules, int64_t quiet) {
-  if (modules <= 0 || quiet < 0 || quiet > kMaxCoordinate / 4 || modules > kMaxCoordinate / 4)
+  if (modules <= 0 || quiet < 0 || quiet > kMaxLayoutCoordinate / 4 ||
+      modules > kMaxLayoutCoordinate / 4)
     return 0;
   return modules + 2 * quiet;
 }
@@ -198,7 +193,7 @@ int64_t Across(int64_t modules, int64_t quiet) {
 int64_t LargestModule(const TBarcodeBox& frame, int64_t cols, int64_t rows, int64_t quiet,
                       int64_t rowModules = 1) {
   const int64_t across = Across(cols, quiet),
-                down = rows > kMaxCoordinate / 4 ? 0 : Across(rows * rowModules, quiet);
+                down = rows > kMaxLayoutCoordinate / 4 ? 0 : Across(rows * rowModules, quiet);
   if (across == 0 || down == 0) return 0;
   const int64_t w = Checked(std::abs(Checked(frame.Right - frame.Left)));
   const int64_t h = Checked(std::abs(Checked(frame.Bottom - frame.Top)));

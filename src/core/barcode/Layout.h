@@ -38,9 +38,9 @@ TBarcodePoint BoxCentre(const TBarcodeBox& box);
 // quarter turns. An odd side loses one pixel to the halving.
 TBarcodeBox FitRectangle(const TBarcodeBox& box, int angleDegrees);
 
-// Coordinates of a turned point are refused beyond this, as out of range.
-constexpr int64_t kMaxTurnedCoordinate = 9'000'000'000'000'000'000;
-[[noreturn]] void TurnedCoordinateOutOfRange();
+// Coordinates of the layout are refused beyond this, as out of range.
+constexpr int64_t kMaxLayoutCoordinate = 9'000'000'000'000'000'000;
+[[noreturn]] void LayoutCoordinateOutOfRange();
 TBarcodePoint RotatePointTurned(TBarcodePoint point, TBarcodePoint centre, int angleDegrees);
 
 // A point of the laid-out symbol turned about `centre`; counter-clockwise on a y-down page.
@@ -48,9 +48,9 @@ TBarcodePoint RotatePointTurned(TBarcodePoint point, TBarcodePoint centre, int a
 inline TBarcodePoint RotatePoint(TBarcodePoint point, TBarcodePoint centre, int angleDegrees) {
   if (angleDegrees % 360 != 0) return RotatePointTurned(point, centre, angleDegrees);
   const int64_t dx = point.X - centre.X, dy = point.Y - centre.Y;
-  if (dx > kMaxTurnedCoordinate || dx < -kMaxTurnedCoordinate || dy > kMaxTurnedCoordinate ||
-      dy < -kMaxTurnedCoordinate)
-    TurnedCoordinateOutOfRange();
+  if (dx > kMaxLayoutCoordinate || dx < -kMaxLayoutCoordinate || dy > kMaxLayoutCoordinate ||
+      dy < -kMaxLayoutCoordinate)
+    LayoutCoordinateOutOfRange();
   return {centre.X + dx, centre.Y + dy};
 }
 

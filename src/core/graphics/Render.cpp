@@ -1320,17 +1320,20 @@ class OneBitRenderer {
     // Whether any record needs Qt decides how colours other than black and white are kept, so it
     // is known before the first record is painted. Each record is planned again as it is
     // painted: that costs less than keeping the plans.
+    // A symbol's modules, thousands of them, take no steps: a box within reach is painted
+    // directly, and an empty one not at all.
+    const auto direct = [](const record::RectPolygon& bar) {
+      const Box box = BoxOf(bar.rect());
+      return box.empty() || WithinReach(box);
+    };
     picture_.forEachRecord([&](const Record& r) {
       if (needsQt_) return;
-      // A symbol's modules, thousands of them: a box within reach is painted directly.
       if (const auto* bar = std::get_if<record::RectPolygon>(&r); bar != nullptr) {
-        needsQt_ = !WithinReach(BoxOf(bar->rect()));
+        needsQt_ = !direct(*bar);
         return;
       }
       if (const auto* runs = std::get_if<record::ModuleRuns>(&r); runs != nullptr) {
-        runs->forEachPolygon([&](const record::RectPolygon& bar) {
-          needsQt_ = needsQt_ || !WithinReach(BoxOf(bar.rect()));
-        });
+        runs->forEachPolygon([&](const record::RectPolygon& bar) { needsQt_ |= !direct(bar); });
         return;
       }
       plan(r);
@@ -1348,19 +1351,12 @@ class OneBitRenderer {
           return;
         untouched = false;
       }
-      // What the planner makes of a module, without its steps: nothing for an empty box, the box
-      // painted for one within reach.
-      if (const auto* bar = std::get_if<record::RectPolygon>(&r); bar != nullptr) {
-        const Box box = BoxOf(bar->rect());
-        if (box.empty()) return;
-        if (WithinReach(box)) return fill(box, bar->color);
-      }
+      if (const auto* bar = std::get_if<record::RectPolygon>(&r); bar != nullptr && direct(*bar))
+        return fill(BoxOf(bar->rect()), bar->color);
       // Module runs are painted as the records of their runs.
       if (const auto* runs = std::get_if<record::ModuleRuns>(&r); runs != nullptr) {
         return runs->forEachPolygon([&](const record::RectPolygon& bar) {
-          const Box box = BoxOf(bar.rect());
-          if (box.empty()) return;
-          if (WithinReach(box)) return fill(box, bar.color);
+          if (direct(bar)) return fill(BoxOf(bar.rect()), bar.color);
           self(Record{bar}, self);
         });
       }

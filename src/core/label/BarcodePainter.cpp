@@ -605,10 +605,10 @@ class GridPainter : TurnedPainter {
     if (FillUprightRuns(rows, g.left, g.moduleWidth, band, color)) return;
     canvas_.reserve(BarRuns(rows));
     for (size_t r = 0; r < rows.size(); ++r) {
-      const int64_t top = g.top + static_cast<int64_t>(r) * g.rowHeight;
+      const std::pair<int64_t, int64_t> rowBand = band(r);
       ForEachBarRun(rows[r], [&](int64_t from, int64_t to) {
-        FillTurned(g.left + from * g.moduleWidth, top, g.left + to * g.moduleWidth,
-                   top + g.rowHeight, color);
+        FillTurned(g.left + from * g.moduleWidth, rowBand.first, g.left + to * g.moduleWidth,
+                   rowBand.second, color);
       });
     }
   }

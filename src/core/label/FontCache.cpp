@@ -18,7 +18,7 @@ namespace font_cache {
 
 template <class Metrics>
 struct Entry {
-  FontSpec spec;
+  FontSpec named;
   Metrics metrics;
   // Never given twice, so that the advances of a forgotten font are never taken for another's.
   uint64_t id;
@@ -67,13 +67,13 @@ struct AdvanceEqual {
 template <class Metrics, class Advance>
 class ThreadFonts {
  public:
-  std::shared_ptr<const Entry<Metrics>> font(const FontSpec& spec) {
+  std::shared_ptr<const Entry<Metrics>> font(const FontSpec& named) {
     Forget();
     for (auto it = fonts_.rbegin(); it != fonts_.rend(); ++it)
-      if ((*it)->spec == spec) return *it;
+      if ((*it)->named == named) return *it;
     if (fonts_.size() >= kMeasuredFonts) fonts_.pop_front();
     fonts_.push_back(std::make_shared<const Entry<Metrics>>(
-        Entry<Metrics>{spec, Metrics(ToQtFont(spec)), nextId.fetch_add(1)}));
+        Entry<Metrics>{named, Metrics(ToQtFont(named)), nextId.fetch_add(1)}));
     return fonts_.back();
   }
 

@@ -1,5 +1,5 @@
 // Fonts as the label measures them, made once a thread and shared by every label painted on it:
-// the metrics Qt gives for ToQtFont's font of a font spec, without a device, and the advances of
+// the metrics Qt gives for ToQtFont's font of a FontSpec, without a device, and the advances of
 // texts in that font. Painting many labels in the same few fonts then builds each font and
 // shapes each text once. What they answer is what Qt answered for exactly that font and text
 // the first time; nothing is estimated or rounded.
